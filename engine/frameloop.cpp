@@ -1,0 +1,103 @@
+#include "engine/frameloop.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/framebuffers.h"
+#include "engine/assets.h"
+#include "engine/params.h"
+#include "engine/playlist.h"
+#include "engine/postpass.h"
+#include "engine/soundtrack.h"
+
+int frame = 0;
+console_t* console = nullptr;
+unsigned int shader = 0;
+YUVFrame* myVideoFrame = nullptr;
+int c_Width = 640;
+int c_Height = 360;
+int g_Width = 1280;
+int g_Height = 720;
+float g_nearPlane = 0.001f;
+float g_farPlane = 1000.0f;
+
+static const int TIMER_PERIOD_MS = 16;
+
+void InitGraphics(int argc, char** argv)
+{
+    printf("--- VORNAK ENGINE: InitGraphics()\n");
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutGameModeString("1280x720:32@60");
+    glutCreateWindow("VORNAK window");
+    glutReshapeWindow(c_Width, c_Height);
+    glutSetCursor(GLUT_CURSOR_NONE);
+
+    GLenum err = glewInit();
+    if (err != GLEW_OK) {
+        fprintf(stderr, "\tInitGraphics() error: %s\n", (const char*)glewGetErrorString(err));
+        exit(1);
+    }
+    printf("\tInitGraphics() status: Using GLEW %s\n", (const char*)glewGetString(GLEW_VERSION));
+
+    glEnable(GL_TEXTURE_2D);
+    glShadeModel(GL_SMOOTH);
+
+    glutDisplayFunc(display);
+    glutReshapeFunc(reshape);
+    glutIdleFunc(logic);
+    glutKeyboardFunc(keyPress);
+    glutTimerFunc(0, timer, 0);
+    printf("--- VORNAK ENGINE: InitGraphics() success\n");
+}
+
+void StartMainLoop()
+{
+    printf("--- VORNAK ENGINE: StartMainLoop()\n");
+    glutMainLoop();
+}
+
+void display()
+{
+    scene_render[current_scene]();
+    // Read after the scene: on the frame in which the loader finishes, the
+    // effect is already on.
+    float effuon = (assets_loaded && current_scene <= 3) ? 1.0f : 0.0f;
+    VHSPost(effuon);
+    glutSwapBuffers();
+    frame += 1;
+    logic();
+}
+
+void timer(int value)
+{
+    // Re-armed first, so the period does not stretch by the work below.
+    glutTimerFunc(TIMER_PERIOD_MS, timer, value + 1);
+    logic();
+    glutPostRedisplay();
+}
+
+void logic()
+{
+    if (!assets_loaded) return;
+    MusicStep();
+    demo_playlist();
+    scene_logic[current_scene](0.0f);
+    UpdateShaderParams();
+}
+
+void keyPress(unsigned char key, int x, int y)
+{
+    (void)key;
+    (void)x;
+    (void)y;
+    quit();
+}
+
+void quit()
+{
+    printf("--- VORNAK ENGINE: time to quit()\n");
+    glutLeaveMainLoop();
+}

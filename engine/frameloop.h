@@ -1,0 +1,28 @@
+// The process's frame loop: window and GL context, the toolkit callbacks, and
+// the two phases of a run (loading while scene 0 loads assets, then the show
+// driven by the soundtrack's clock). Everything runs on the main thread.
+#pragma once
+
+struct console_t;
+class YUVFrame;
+
+extern int frame;                 // completed display calls, loading frames included
+extern console_t* console;        // the on-screen console, created once at start-up
+extern unsigned int shader;       // the console's text shader program
+extern YUVFrame* myVideoFrame;    // the video frame object that main owns
+extern int c_Width, c_Height;     // window size requested at start-up: 640 x 360
+extern int g_Width, g_Height;     // current drawable size, set by every reshape event
+extern float g_nearPlane, g_farPlane;
+
+// Initialises freeglut, opens the window, initialises GLEW (exit status 1 on
+// failure), sets the base GL state and registers the callbacks.
+void InitGraphics(int argc, char** argv);
+// Logs and enters the toolkit's main loop.
+void StartMainLoop();
+
+// Toolkit callbacks.
+void display();
+void timer(int value);
+void logic();
+void keyPress(unsigned char key, int x, int y);
+void quit();

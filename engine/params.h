@@ -1,0 +1,4 @@
+// The shader parameter driver: MIDI events become parameter slot values.
+#pragma once
+
+void UpdateShaderParams();

@@ -1,0 +1,52 @@
+#include "engine/playlist.h"
+
+#include "engine/console/console.h"
+#include "engine/console/typing.h"
+#include "engine/frameloop.h"
+#include "engine/assets.h"
+#include "engine/scenes/scenes.h"
+#include "toolkit/vector.h"
+
+const SceneRenderCallback scene_render[8] = {
+    Loader, LeadMaskScene, CopScene, VedodeScene, LongScene, EyeScene, RedCircleScene, ZandoThreeScene,
+};
+
+const SceneLogicCallback scene_logic[8] = {
+    ConsoleLogicLoader, ConsoleLogic, dummy, ConsoleLogic2, dummy, dummy, dummy, dummy,
+};
+
+int current_scene = 0;
+float millis = 0.0f;
+float scene_start_millis = 0.0f;
+
+void dummy(float dt)
+{
+    (void)dt;
+}
+
+struct PlaylistEntry {
+    int scene;
+    float start;  // inclusive, ms
+    float end;    // exclusive, ms
+};
+
+// Scene 0 (the loader) has no entry: the playlist never returns to it.
+static const PlaylistEntry playlist[] = {
+    {1, 0.0f, 111844.0f},      {2, 111844.0f, 148800.0f}, {3, 148800.0f, 184000.0f},
+    {4, 184000.0f, 188737.0f}, {5, 188737.0f, 264000.0f}, {6, 264000.0f, 300000.0f},
+    {7, 300000.0f, 320000.0f},
+};
+
+void demo_playlist()
+{
+    int previous = current_scene;
+    for (const PlaylistEntry& entry : playlist) {
+        if (millis >= entry.start && millis < entry.end) {
+            current_scene = entry.scene;
+            break;
+        }
+    }
+    if (current_scene == previous) return;
+    scene_start_millis = millis;
+    if (console) vector_clear(console->lines);
+}
