@@ -1,0 +1,131 @@
+// The playlist: half-open single-precision intervals, the change rule, and
+// what a change does to scene_start_millis and the console.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/console/console.h"
+#include "engine/playlist.h"
+#include "toolkit/vector.h"
+
+namespace {
+
+// The playlist only empties the console's line list, so a console record
+// with nothing but a line list stands in for the GL-backed one.
+struct PlaylistTest : ::testing::Test {
+    console_t record{};
+    void SetUp() override
+    {
+        record.lines = vector_new(sizeof(wchar_t*));
+        console = &record;
+        current_scene = 0;
+        millis = 0.0f;
+        scene_start_millis = 0.0f;
+    }
+    void TearDown() override
+    {
+        console = nullptr;
+        vector_delete(record.lines);
+    }
+    void AddLine()
+    {
+        static const wchar_t* text = L"line\n";
+        vector_push_back(record.lines, &text);
+    }
+};
+
+TEST_F(PlaylistTest, PicksTheSceneWhoseIntervalHoldsTheClock)
+{
+    const float below = std::nextafter(0.0f, -1.0f);
+    struct Case { float clock; int from_scene; int expected; };
+    const Case cases[] = {
+        {0.0f, 0, 1},
+        {std::nextafter(111844.0f, 0.0f), 0, 1},
+        {111844.0f, 0, 2},
+        {std::nextafter(148800.0f, 0.0f), 0, 2},
+        {148800.0f, 0, 3},
+        {184000.0f, 0, 4},
+        {std::nextafter(188737.0f, 0.0f), 0, 4},
+        {188737.0f, 0, 5},
+        {264000.0f, 0, 6},
+        {300000.0f, 0, 7},
+        {std::nextafter(320000.0f, 0.0f), 0, 7},
+        // Outside every interval the running scene stays.
+        {320000.0f, 7, 7},
+        {1.0e9f, 7, 7},
+        {below, 0, 0},
+        {-5000.0f, 3, 3},
+        {std::numeric_limits<float>::quiet_NaN(), 4, 4},
+        {std::numeric_limits<float>::infinity(), 5, 5},
+    };
+    for (const Case& c : cases) {
+        current_scene = c.from_scene;
+        millis = c.clock;
+        demo_playlist();
+        EXPECT_EQ(current_scene, c.expected) << "clock " << c.clock << " from scene " << c.from_scene;
+    }
+}
+
+TEST_F(PlaylistTest, ChangeSetsSceneStartAndEmptiesTheConsoleLines)
+{
+    AddLine();
+    AddLine();
+    size_t capacity = vector_capacity(record.lines);
+    millis = 12.5f;
+    demo_playlist();
+    EXPECT_EQ(current_scene, 1);
+    EXPECT_EQ(scene_start_millis, 12.5f);
+    EXPECT_EQ(vector_size(record.lines), 0u);
+    EXPECT_EQ(vector_capacity(record.lines), capacity);
+}
+
+TEST_F(PlaylistTest, SameSceneAgainTouchesNothing)
+{
+    millis = 1000.0f;
+    demo_playlist();
+    AddLine();
+    millis = 1000.0f;
+    demo_playlist();
+    millis = 2000.0f;
+    demo_playlist();
+    EXPECT_EQ(current_scene, 1);
+    EXPECT_EQ(scene_start_millis, 1000.0f);
+    EXPECT_EQ(vector_size(record.lines), 1u);
+}
+
+TEST_F(PlaylistTest, BackwardsJumpReturnsToTheEarlierScene)
+{
+    millis = 200000.0f;
+    demo_playlist();
+    ASSERT_EQ(current_scene, 5);
+    AddLine();
+    millis = 150000.0f;
+    demo_playlist();
+    EXPECT_EQ(current_scene, 3);
+    EXPECT_EQ(scene_start_millis, 150000.0f);
+    EXPECT_EQ(vector_size(record.lines), 0u);
+}
+
+TEST_F(PlaylistTest, OutOfRangeClockLeavesStartAndConsoleAlone)
+{
+    millis = 310000.0f;
+    demo_playlist();
+    AddLine();
+    for (float clock : {320000.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        millis = clock;
+        demo_playlist();
+        EXPECT_EQ(current_scene, 7);
+        EXPECT_EQ(scene_start_millis, 310000.0f);
+        EXPECT_EQ(vector_size(record.lines), 1u);
+    }
+}
+
+TEST(SceneTable, LoaderFirstAndTheSceneLogicOnlyInConsoleScenes)
+{
+    for (int scene : {2, 4, 5, 6, 7}) EXPECT_EQ(scene_logic[scene], &dummy) << scene;
+    for (int scene : {0, 1, 3}) EXPECT_NE(scene_logic[scene], &dummy) << scene;
+    for (int scene = 0; scene < 8; scene++) EXPECT_NE(scene_render[scene], nullptr) << scene;
+}
+
+}  // namespace
