@@ -1,6 +1,8 @@
 #include "engine/framebuffers.h"
 
 #include <GL/glew.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/frameloop.h"
 
@@ -8,15 +10,89 @@ unsigned int fb = 0, fb_tex = 0, depth_rb = 0;
 unsigned int fb2 = 0, fb_tex2 = 0, depth_rb2 = 0;
 unsigned int fake_framebuffer = 0, fake_framebuffer_tex = 0, depth_rb3 = 0;
 
-// UNFINISHED: stand-in until the render targets exist; it creates nothing.
-void InitFBO()
+// Every pass of the show needs framebuffer objects; without them there is
+// nothing sensible to draw, so stop in order rather than call null entry points.
+static void RequireFramebufferObjects()
 {
+    if (GLEW_EXT_framebuffer_object) return;
+    printf("\tInitFBO() error: GL_EXT_framebuffer_object is not supported\n");
+    exit(1);
 }
 
-// UNFINISHED: stand-in; it only records the size and sets the viewport.
+// Creates one target. Only the first target logs the size; only the scene
+// image is cleared, because the post pass may show it before any scene drew.
+static void CreateTarget(GLuint* framebuffer, GLuint* texture, GLuint* depth, bool first, bool clear)
+{
+    glGenTextures(1, texture);
+    glBindTexture(GL_TEXTURE_2D, *texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    if (first) printf("\tframebuffer size: %dx%d\n", g_Width, g_Height);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, g_Width, g_Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+
+    glGenFramebuffersEXT(1, framebuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, *framebuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, *texture, 0);
+
+    glGenRenderbuffersEXT(1, depth);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, *depth);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, g_Width, g_Height);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, *depth);
+
+    if (clear) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+        printf("\tInitFBO() error: status != GL_FRAMEBUFFER_COMPLETE\n");
+        exit(1);
+    }
+    printf("\tInitFBO() status: GL_FRAMEBUFFER_COMPLETE\n");
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+}
+
+void InitFBO()
+{
+    RequireFramebufferObjects();
+    CreateTarget(&fb, &fb_tex, &depth_rb, true, false);
+    CreateTarget(&fb2, &fb_tex2, &depth_rb2, false, false);
+    CreateTarget(&fake_framebuffer, &fake_framebuffer_tex, &depth_rb3, false, true);
+}
+
+// Deletes one target; names that are still 0 (before the first event) are
+// skipped by GL itself.
+static void DeleteTarget(GLuint* framebuffer, GLuint* texture, GLuint* depth)
+{
+    glDeleteTextures(1, texture);
+    glDeleteRenderbuffersEXT(1, depth);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glDeleteFramebuffersEXT(1, framebuffer);
+    *texture = *depth = *framebuffer = 0;
+}
+
 void reshape(int width, int height)
 {
+    printf("--- VORNAK ENGINE: reshape event: %dx%d\n", width, height);
+    // A minimised window reports a zero size. Targets of that size cannot be
+    // complete, and ending the show for it would be wrong: keep what we have.
+    if (width <= 0 || height <= 0) return;
+
     g_Width = width;
     g_Height = height;
     glViewport(0, 0, g_Width, g_Height);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(65.0, (double)g_Width / (double)g_Height, g_nearPlane, g_farPlane);
+    glMatrixMode(GL_MODELVIEW);
+
+    RequireFramebufferObjects();
+    DeleteTarget(&fb, &fb_tex, &depth_rb);
+    DeleteTarget(&fb2, &fb_tex2, &depth_rb2);
+    DeleteTarget(&fake_framebuffer, &fake_framebuffer_tex, &depth_rb3);
+    InitFBO();
 }

@@ -1,13 +1,28 @@
-// The three offscreen render targets, all of the window's size, and the
-// reshape callback that (re)creates them.
+// The three offscreen render targets and the reshape callback that
+// (re)creates them. Every scene draws into these targets, never straight into
+// the window; the post pass then brings fake_framebuffer to the window.
+//
+// Each target is a framebuffer object (GL_EXT_framebuffer_object) with an
+// RGBA8 colour texture (one level, GL_NEAREST, GL_REPEAT) and a 24-bit depth
+// renderbuffer, all exactly g_Width x g_Height. The viewport and the one
+// perspective projection of the program are set here and nowhere else.
 #pragma once
 
 extern unsigned int fb, fb_tex, depth_rb;                                  // working target 1
 extern unsigned int fb2, fb_tex2, depth_rb2;                               // working target 2
 extern unsigned int fake_framebuffer, fake_framebuffer_tex, depth_rb3;    // the finished scene image
 
-// Creates the three targets at g_Width x g_Height; exits (status 1) if one
-// is incomplete.
+// Creates the targets in the order fb, fb2, fake_framebuffer at
+// g_Width x g_Height; fake_framebuffer starts opaque black, the other two
+// undefined. Logs the size once and "\tInitFBO() status:
+// GL_FRAMEBUFFER_COMPLETE" per target; an incomplete target (or a driver
+// without framebuffer objects) is logged and ends the process with status 1.
+// Leaves framebuffer 0, renderbuffer 0 and fake_framebuffer_tex bound.
 void InitFBO();
-// GLUT reshape callback: new window size in pixels.
+
+// GLUT reshape callback: records the new window size, sets the viewport and
+// the projection (65 degrees vertical, g_nearPlane..g_farPlane), deletes the
+// old targets and creates new ones of the new size. An event with a zero
+// width or height (a minimised window) is logged and otherwise ignored: the
+// size and the targets stay as they were.
 void reshape(int width, int height);

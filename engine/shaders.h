@@ -1,0 +1,34 @@
+// Shader programs: a GLSL program is a pair of files sharing a base path,
+// BASE.vs (vertex) and BASE.fs (fragment). Building never rejects a program:
+// a shader that fails to compile still yields a program name, and the
+// driver's messages are written to standard output.
+//
+// Log of one build:
+//   --- VORNAK ENGINE: LoadShader("data/shaders/vhs") success
+// with the driver's messages, if any, between the path and " success".
+#pragma once
+
+#include <GL/glew.h>
+
+// Next slot of the shader table that LoadShaders builds. Starts at 1: slot 0
+// is the console's shader, which start-up loads itself.
+extern int shader_index;
+
+// Reads, compiles and links BASE.vs + BASE.fs and returns the program name.
+// Compile and link status are not checked; a missing file compiles as an
+// empty source, so its failure shows in the driver's log.
+GLuint LoadShader(const char* pFilename);
+
+// The loader's step: builds the program of slot shader_index and moves on.
+// Returns false, without building or logging anything, once every slot is
+// built.
+bool LoadShaders();
+
+// Reads a text file into a new NUL-terminated string (free() it), with
+// Windows line ends turned into plain line feeds. Null, with a message on
+// standard error, if the file cannot be opened or no memory is left.
+char* File2String(const char* path);
+
+// Writes the info log of a shader or program object as "\n<log>\n" to
+// standard output, if the log is not empty.
+void PrintShaderLog(GLuint obj);
