@@ -1,0 +1,19 @@
+// Eye layers: grid squares ripple in depth as a slow wave runs through the
+// layer; the square's own coordinates go to the fragment shader.
+#version 120
+
+uniform float waveTime;
+uniform float waveWidth;
+uniform float waveHeight;
+uniform float time;
+
+varying vec2 object_xy;
+
+void main()
+{
+    object_xy = gl_Vertex.xy;
+    vec4 v = gl_Vertex;
+    float amplitude = clamp(waveHeight * 0.01, -1.0, 1.0) * 2.0;
+    v.z += amplitude * sin(v.x * 0.05 * waveTime + time * 0.0003 + v.y * 0.03 + waveWidth * 0.0001);
+    gl_Position = gl_ModelViewProjectionMatrix * v;
+}
