@@ -1,15 +1,22 @@
 #include "toolkit/vector.h"
 
 #include <assert.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-// Storage failures end the process like the record allocation does: there is
-// no caller that could recover from a half-grown list.
-static void* vector_alloc_or_exit(void* old, size_t bytes, int line)
+// (Re)allocates storage for `count` items of `item_size` bytes. Storage
+// failures end the process like the record allocation does: there is no
+// caller that could recover from a half-grown list. A count whose byte size
+// does not fit in a size_t can never be allocated and is reported the same way.
+static void* vector_alloc_or_exit(void* old, size_t count, size_t item_size, int line)
 {
-    void* p = realloc(old, bytes ? bytes : 1);
+    void* p = NULL;
+    if (count <= SIZE_MAX / item_size) {
+        size_t bytes = count * item_size;
+        p = realloc(old, bytes ? bytes : 1);
+    }
     if (!p) {
         fprintf(stderr, "line %d: No more memory for allocating data\n", line);
         exit(EXIT_FAILURE);
@@ -33,7 +40,7 @@ vector_t* vector_new(size_t item_size)
     self->item_size = item_size;
     self->size = 0;
     self->capacity = 1;
-    self->items = vector_alloc_or_exit(NULL, item_size, __LINE__);
+    self->items = vector_alloc_or_exit(NULL, 1, item_size, __LINE__);
     return self;
 }
 
@@ -90,7 +97,7 @@ void vector_reserve(vector_t* self, size_t size)
 {
     assert(self);
     if (self->capacity < size) {
-        self->items = vector_alloc_or_exit(self->items, size * self->item_size, __LINE__);
+        self->items = vector_alloc_or_exit(self->items, size, self->item_size, __LINE__);
         self->capacity = size;
     }
 }
@@ -105,7 +112,7 @@ void vector_shrink(vector_t* self)
 {
     assert(self);
     if (self->capacity > self->size)
-        self->items = vector_alloc_or_exit(self->items, self->size * self->item_size, __LINE__);
+        self->items = vector_alloc_or_exit(self->items, self->size, self->item_size, __LINE__);
     self->capacity = self->size;
 }
 
@@ -120,13 +127,36 @@ void vector_set(vector_t* self, size_t index, const void* item)
     assert(self);
     assert(self->size);
     assert(index < self->size);
-    memcpy(vector_slot(self, index), item, self->item_size);
+    memmove(vector_slot(self, index), item, self->item_size);  // item may be the slot itself
+}
+
+// True if `p` points into the vector's own storage.
+static int vector_owns(const vector_t* self, const void* p)
+{
+    const char* begin = (const char*)self->items;
+    const char* q = (const char*)p;
+    return q >= begin && q < begin + self->capacity * self->item_size;
+}
+
+// Items copied in from the vector's own storage would be moved or freed
+// under the copy; they are taken out to a buffer of their own first.
+static void* vector_detach(const vector_t* self, const void* data, size_t count)
+{
+    void* copy = vector_alloc_or_exit(NULL, count, self->item_size, __LINE__);
+    memcpy(copy, data, count * self->item_size);
+    return copy;
 }
 
 void vector_insert(vector_t* self, size_t index, const void* item)
 {
     assert(self);
     assert(index <= self->size);
+    if (vector_owns(self, item)) {
+        void* copy = vector_detach(self, item, 1);
+        vector_insert(self, index, copy);
+        free(copy);
+        return;
+    }
     if (self->capacity <= self->size) {
         // A vector shrunk to nothing has capacity 0; doubling that would
         // leave no room, so it grows to one item instead.
@@ -159,7 +189,8 @@ void vector_erase(vector_t* self, size_t index)
 
 void vector_push_back(vector_t* self, const void* item)
 {
-    vector_insert(self, self->size, item);
+    // A null vector is reported by vector_insert's own check.
+    vector_insert(self, self ? self->size : 0, item);
 }
 
 void vector_pop_back(vector_t* self)
@@ -185,8 +216,14 @@ void vector_push_back_data(vector_t* self, const void* data, size_t count)
     assert(self);
     assert(data);
     assert(count);
+    if (vector_owns(self, data)) {
+        void* copy = vector_detach(self, data, count);
+        vector_push_back_data(self, copy, count);
+        free(copy);
+        return;
+    }
     if (self->capacity < self->size + count) vector_reserve(self, self->size + count);
-    memmove(vector_slot(self, self->size), data, count * self->item_size);
+    memcpy(vector_slot(self, self->size), data, count * self->item_size);
     self->size += count;
 }
 
@@ -196,10 +233,16 @@ void vector_insert_data(vector_t* self, size_t index, const void* data, size_t c
     assert(index <= self->size);
     assert(data);
     assert(count);
+    if (vector_owns(self, data)) {
+        void* copy = vector_detach(self, data, count);
+        vector_insert_data(self, index, copy, count);
+        free(copy);
+        return;
+    }
     if (self->capacity < self->size + count) vector_reserve(self, self->size + count);
     memmove(vector_slot(self, index + count), vector_slot(self, index),
             (self->size - index) * self->item_size);
-    memmove(vector_slot(self, index), data, count * self->item_size);
+    memcpy(vector_slot(self, index), data, count * self->item_size);
     self->size += count;
 }
 
