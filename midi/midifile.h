@@ -33,13 +33,6 @@
 
 #include "midi/midiinfo.h"
 
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
-
 // An open MIDI file, for reading or for writing. Callers only hold pointers.
 struct MIDI_FILE;
 

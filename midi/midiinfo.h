@@ -13,6 +13,12 @@ typedef uint8_t BYTE;    // unsigned 8 bits
 typedef uint16_t WORD;   // unsigned 16 bits
 typedef uint32_t DWORD;  // unsigned 32 bits
 typedef int BOOL;        // a truth value: 0 is false, anything else true
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
 
 // Message type: the status byte with the channel bits cleared, or the whole
 // status byte for system messages.
