@@ -44,9 +44,23 @@ int main(int argc, char** argv)
         fprintf(stderr, "screenshot: no window titled \"%s\"\n", argv[1]);
         return 1;
     }
-    XWindowAttributes attr;
+    // Read the window's rectangle from the root window: reading the window
+    // itself fails for windows that are not entirely on the screen.
+    XWindowAttributes attr, root_attr;
     XGetWindowAttributes(dpy, w, &attr);
-    XImage* image = XGetImage(dpy, w, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
+    Window root = DefaultRootWindow(dpy), child;
+    XGetWindowAttributes(dpy, root, &root_attr);
+    int x0 = 0, y0 = 0;
+    XTranslateCoordinates(dpy, w, root, 0, 0, &x0, &y0, &child);
+    if (x0 < 0) { attr.width += x0; x0 = 0; }
+    if (y0 < 0) { attr.height += y0; y0 = 0; }
+    if (x0 + attr.width > root_attr.width) attr.width = root_attr.width - x0;
+    if (y0 + attr.height > root_attr.height) attr.height = root_attr.height - y0;
+    if (attr.width <= 0 || attr.height <= 0 || attr.map_state != IsViewable) {
+        fprintf(stderr, "screenshot: the window is not visible\n");
+        return 1;
+    }
+    XImage* image = XGetImage(dpy, root, x0, y0, attr.width, attr.height, AllPlanes, ZPixmap);
     if (!image) {
         fprintf(stderr, "screenshot: cannot read the window\n");
         return 1;
