@@ -1,4 +1,38 @@
-// The track mapping file: which MIDI tracks drive which parameter slots.
+// The track mapping file: which MIDI tracks drive which shader parameter
+// slots, and how.
+//
+// Each line of the file is one row of three comma-separated fields:
+//
+//     slot,trackname,type        e.g.   4,lead,trig
+//
+// - slot: a decimal integer (leading blanks and a sign allowed; no digits
+//   reads as 0);
+// - trackname: compared byte for byte with the loaded track names, which
+//   hold at most 8 characters, so a longer name never matches;
+// - type: exactly "param" makes a parameter row (controller values), anything
+//   else a trigger row (note numbers).
+// Only commas separate: blanks belong to the fields. Runs of commas count as
+// one and leading commas are skipped, so there are no empty fields; anything
+// after the third field is ignored. A carriage return before the line feed
+// is not part of the line.
+//
+// Rows are resolved against the timeline's track names, so the MIDI file must
+// be loaded first. A row that names no loaded track is dropped; a line with
+// fewer than three fields is skipped (and logged unless it is blank).
 #pragma once
 
+enum {
+    MAPPING_ROWS = 1000,
+    MAPPING_NAME_SIZE = 512,
+};
+
+extern int mapping_paramnum[MAPPING_ROWS];                  // the slot the row drives
+extern char mapping_trackname[MAPPING_ROWS][MAPPING_NAME_SIZE];  // the name as written (511 chars at most)
+extern int mapping_type[MAPPING_ROWS];                      // 1: parameter row, 0: trigger row
+extern int mapping_tracknum[MAPPING_ROWS];                  // the timeline track the row resolved to
+extern int mapping_count;                                   // valid rows
+
+// Parses the file into the mapping table. Ends the process with status 1
+// when the file cannot be opened. Rows beyond MAPPING_ROWS are left out, with
+// a line in the log.
 void ParseMIDITimeline(const char* mappingFile);

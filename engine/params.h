@@ -1,4 +1,34 @@
-// The shader parameter driver: MIDI events become parameter slot values.
+// The shader parameter driver: the song's MIDI events become values in 16
+// integer slots that scenes read while they draw.
+//
+// Each call of UpdateShaderParams walks the mapping rows in order and lets
+// each row consume at most one event of its track whose time has come:
+//
+// - an event's time is its tick (dwAbsPos) x 1.212 ms, truncated; the song is
+//   written at 384 ticks per quarter at 465408 us per quarter, so that is
+//   exact, and the file's own tempo plays no part;
+// - a trigger row writes the note of a Note On (velocity 0 included) into its
+//   slot, and -1 for any other event (Note Offs, meta events, ...), type 0;
+// - a parameter row writes the value of a Control Change, whatever the
+//   controller, and -1 for any other event, type 1;
+// - the pass ends at the first row whose next event still lies ahead, so
+//   rows further down are served only while every row above them has an
+//   event due or is exhausted: put the track with the densest events first;
+// - a track that falls behind catches up one event per call (the frame loop
+//   calls this many times per frame);
+// - rows that share a track share its cursor; rows that share a slot both
+//   write it, the later row last.
+// A Note On is logged with the line "track #t, len L, pos P: dwAbsPos: D
+// (millis: M) -> noteon: N".
 #pragma once
 
+// Slot values: a note number, a controller value or -1. Slot 0 starts at -1,
+// slots 1 to 15 at 0.
+extern int scene_shader_params[16];
+// How each slot was last written: 0 by a trigger row, 1 by a parameter row.
+// Slot 0 starts at -1 (never written), slots 1 to 15 at 0.
+extern int scene_shader_param_type[16];
+
+// One pass over the mapping table at the music clock `millis`. Rows whose
+// slot lies outside 0-15 consume their events but write nothing.
 void UpdateShaderParams();
