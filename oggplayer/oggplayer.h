@@ -1,8 +1,34 @@
-// OggPlayer: plays the Theora video of an Ogg file on a thread of its own.
+// OggPlayer: plays the Theora video of an Ogg file on a decoding thread of
+// its own, in step with a wall clock.
+//
+// Usage, all from one thread (the render thread):
+//
+//     OggPlayer player("data/video/video.ogg", AF_S16LSB, 2, 44100, VF_BGRA);
+//     if (player.fail()) ...                 // missing, not Ogg, no Theora, bad headers
+//     player.play();                         // video time 0 is now
+//     YUVBuffer yuv;
+//     if (player.yuv_buffer_try_lock(&yuv)) {
+//         ... read the three planes ...      // the decoder waits meanwhile
+//         player.yuv_buffer_unlock();
+//     }
+//
+// Frames are decoded one ahead: a frame is decoded as soon as the previous
+// frame's display time is over, waits for its own time, and is handed to the
+// reader at most once. A frame whose time has passed before it was decoded is
+// dropped, and each such late frame lowers the decoder's post-processing
+// level one step (it starts at the maximum and never rises again), so a slow
+// machine sheds work instead of falling further behind. Other logical
+// streams of the file (Vorbis sound, say) are ignored: no audio is decoded.
+//
+// OggPlayer is a reference-counted handle: copies share one player, and the
+// last handle to go stops the decoding thread and releases everything.
 #pragma once
 
 #include <string>
 
+// Sample layouts (accepted for compatibility, never used: no audio is
+// decoded). Bits 0-7: sample size in bits; 0x1000: most significant byte
+// first; 0x8000: signed.
 enum AudioFormat {
     AF_U8 = 8,
     AF_S8 = 0x8008,
@@ -14,14 +40,90 @@ enum AudioFormat {
     AF_S16 = AF_S16LSB,
 };
 
+// Pixel layouts written by video_read: byte order of red, green and blue,
+// with a fourth byte (alpha, always 255) in the 4-byte layouts.
 enum VideoFormat { VF_RGB = 0, VF_BGR = 1, VF_RGBA = 2, VF_BGRA = 3 };
 
-// UNFINISHED: stand-in handle until the player exists; it opens nothing and
-// never fails.
+// One decoded frame as three Y'CbCr planes, pointing into the decoder's own
+// memory: valid only while the frame lock is held. Sizes are those of the
+// whole coded frame; the visible picture lies inside at (offset_x(),
+// offset_y()). The chroma subsampling is y_width / uv_width horizontally and
+// y_height / uv_height vertically (1 or 2 each). Strides are bytes between rows.
+struct YUVBuffer {
+    int y_width;
+    int y_height;
+    int y_stride;
+    int uv_width;
+    int uv_height;
+    int uv_stride;
+    unsigned char* y;
+    unsigned char* u;   // Cb
+    unsigned char* v;   // Cr
+};
+
 class OggPlayer {
 public:
-    OggPlayer() {}
-    OggPlayer(OggPlayer& other) { (void)other; }
+    // Drops this handle; the last one stops playback and releases the player.
+    ~OggPlayer();
+    // A player with nothing opened.
+    OggPlayer();
+    // Another handle on the same player.
+    OggPlayer(const OggPlayer& other);
+    OggPlayer& operator=(const OggPlayer& other);
+    // Opens path at once (see open).
     OggPlayer(std::string path, AudioFormat audio_format, int channels, int rate, VideoFormat video_format);
-    bool fail() { return false; }
+
+    // Opens an Ogg file and reads its Theora headers; check fail() after.
+    // The audio arguments are ignored. A player that was already opened is
+    // stopped and released first, and fail() then reports this file alone.
+    void open(std::string path, AudioFormat audio_format, int channels, int rate, VideoFormat video_format);
+    // Stops playback and waits for the decoding thread to end. A frame lock
+    // the caller still holds is released first.
+    void close();
+    // True when opening failed: the file is missing, is not Ogg, has no
+    // Theora stream, or its headers are corrupt or cut short.
+    bool fail();
+
+    // Starts the decoding thread; video time 0 is this moment. Does nothing
+    // while playing, after the end of the video, or when nothing is opened:
+    // a stream plays once.
+    void play();
+    // True from play() until the last frame's time is over or close().
+    bool playing();
+
+    // No audio is decoded: always 0.
+    int audio_read(unsigned int bytes);
+
+    // Hands over the newest frame if one was decoded since the last call
+    // that returned true: fills *out and returns true with the frame lock
+    // held, and the caller must call yuv_buffer_unlock() once done with the
+    // planes. While the lock is held the decoder cannot decode, so hold it
+    // only for the uploads. False (no lock held) when not playing or when
+    // there is no new frame. May wait briefly (at most one frame period) when
+    // the announced frame turned out late and the next is being decoded.
+    bool yuv_buffer_try_lock(YUVBuffer* out);
+    // Releases the frame lock; does nothing if it is not held.
+    void yuv_buffer_unlock();
+
+    // Converts the newest frame (as yuv_buffer_try_lock) to packed pixels in
+    // the layout chosen at open, with the BT.601 integer conversion: height()
+    // rows of width() pixels, row y at dest + y * stride (stride 0 means
+    // width() * bytes per pixel). When the picture offsets are not zero the
+    // region is cut at the planes' right and bottom edges, and the rows and
+    // columns beyond are left as they were. False, writing nothing, when
+    // dest is null, there is no new frame, or the layout is unknown.
+    bool video_read(char* dest, int stride);
+
+    // The coded frame size (the plane size, not the visible picture size)
+    // and the visible picture's offset in it, from the Theora headers; 0
+    // when nothing is opened.
+    int width();
+    int height();
+    int offset_x();
+    int offset_y();
+
+private:
+    class Imp;   // oggplayer/oggplayer_imp.h
+    Imp* imp;
+    friend struct OggPlayerInspect;   // tests look at the decoder's state
 };

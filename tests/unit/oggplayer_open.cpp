@@ -1,0 +1,131 @@
+// Opening Ogg files: what fails, the geometry the headers give, and opening
+// again on a player that was already opened.
+// test-labels: tsan
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "oggplayer/oggplayer.h"
+#include "tools/lib/theora_clip.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct OggPlayerOpen : ::testing::Test {
+    static fs::path dir;
+    static ClipResult plain;   // 64 x 48 4:2:0, Theora only
+    static ClipResult muxed;   // the same with a Vorbis stream, whose pages come first
+
+    static void SetUpTestSuite()
+    {
+        char tmpl[] = "/tmp/vornak-oggopen-XXXXXX";
+        dir = mkdtemp(tmpl);
+        ClipSpec spec;
+        spec.frames = 5;
+        plain = WriteTheoraClip(path("plain.ogg"), spec);
+        spec.vorbis = true;
+        muxed = WriteTheoraClip(path("muxed.ogg"), spec);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+    static std::string path(const char* name) { return (dir / name).string(); }
+};
+fs::path OggPlayerOpen::dir;
+ClipResult OggPlayerOpen::plain;
+ClipResult OggPlayerOpen::muxed;
+
+TEST_F(OggPlayerOpen, FilesThatAreNotPlayableTheoraFail)
+{
+    ASSERT_TRUE(plain.ok) << plain.error;
+    ASSERT_TRUE(muxed.ok) << muxed.error;
+    std::ofstream(path("text.ogg")) << "This is not an Ogg file at all, just some words.\n";
+    std::ofstream(path("empty.ogg")).close();
+    ASSERT_TRUE(CopyOggWithoutStream(path("muxed.ogg"), path("vorbis-only.ogg"), kClipVideoSerial));
+    // Cut inside the setup header, the last header page.
+    fs::copy_file(path("plain.ogg"), path("cut.ogg"));
+    fs::resize_file(path("cut.ogg"), plain.header_bytes - 100);
+    // Cut in the middle of the first page, before the Theora stream is known.
+    fs::copy_file(path("plain.ogg"), path("cut-early.ogg"));
+    fs::resize_file(path("cut-early.ogg"), 30);
+
+    for (const char* name : {"missing.ogg", "text.ogg", "empty.ogg", "vorbis-only.ogg", "cut.ogg", "cut-early.ogg"}) {
+        SCOPED_TRACE(name);
+        OggPlayer player(path(name), AF_S16LSB, 2, 44100, VF_BGRA);
+        EXPECT_TRUE(player.fail());
+        EXPECT_EQ(player.width(), 0);
+        player.play();   // nothing to play: no thread, not playing
+        EXPECT_FALSE(player.playing());
+        YUVBuffer yuv;
+        EXPECT_FALSE(player.yuv_buffer_try_lock(&yuv));
+        char pixel[4];
+        EXPECT_FALSE(player.video_read(pixel, 0));
+    }
+}
+
+TEST_F(OggPlayerOpen, HeadersGiveTheCodedSizeAndPictureOffset)
+{
+    struct Case {
+        const char* name;
+        int frame_width, frame_height, picture_width, picture_height, x, y;
+    } cases[] = {
+        {"whole.ogg", 64, 48, 0, 0, 0, 0},
+        {"odd.ogg", 96, 64, 81, 41, 7, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipSpec spec;
+        spec.frame_width = c.frame_width;
+        spec.frame_height = c.frame_height;
+        spec.picture_width = c.picture_width;
+        spec.picture_height = c.picture_height;
+        spec.picture_x = c.x;
+        spec.picture_y = c.y;
+        spec.frames = 2;
+        ClipResult clip = WriteTheoraClip(path(c.name), spec);
+        ASSERT_TRUE(clip.ok) << clip.error;
+        OggPlayer player(path(c.name), AF_S16LSB, 2, 44100, VF_RGB);
+        ASSERT_FALSE(player.fail());
+        EXPECT_FALSE(player.playing());
+        EXPECT_EQ(player.width(), c.frame_width);
+        EXPECT_EQ(player.height(), c.frame_height);
+        EXPECT_EQ(player.offset_x(), c.x);
+        EXPECT_EQ(player.offset_y(), c.y);
+        EXPECT_EQ(player.audio_read(4096), 0);
+    }
+}
+
+TEST_F(OggPlayerOpen, TheVorbisStreamBeforeTheVideoIsIgnored)
+{
+    OggPlayer player(path("muxed.ogg"), AF_S16LSB, 2, 44100, VF_BGRA);
+    ASSERT_FALSE(player.fail());
+    EXPECT_EQ(player.width(), 64);
+    EXPECT_EQ(player.audio_read(4096), 0);
+}
+
+TEST_F(OggPlayerOpen, OpeningAgainReplacesTheStreamAndItsResult)
+{
+    OggPlayer player(path("plain.ogg"), AF_S16LSB, 2, 44100, VF_BGRA);
+    ASSERT_FALSE(player.fail());
+    player.play();
+    EXPECT_TRUE(player.playing());
+
+    // The running stream stops; fail() describes the file opened last.
+    player.open(path("missing.ogg"), AF_S16LSB, 2, 44100, VF_BGRA);
+    EXPECT_TRUE(player.fail());
+    EXPECT_FALSE(player.playing());
+    player.open(path("plain.ogg"), AF_S16LSB, 2, 44100, VF_BGRA);
+    EXPECT_FALSE(player.fail());
+    EXPECT_EQ(player.width(), 64);
+
+    // A default-made handle opens later just the same.
+    OggPlayer later;
+    EXPECT_FALSE(later.fail());
+    EXPECT_FALSE(later.playing());
+    later.open(path("plain.ogg"), AF_S16LSB, 2, 44100, VF_BGRA);
+    EXPECT_FALSE(later.fail());
+    later.play();
+    EXPECT_TRUE(later.playing());
+}
+
+}  // namespace
