@@ -173,7 +173,7 @@ void vector_erase_range(vector_t* self, size_t first, size_t last)
 {
     assert(self);
     assert(first < self->size);
-    assert(last < self->size + 1);
+    assert(last < self->size+1);
     assert(first < last);
     memmove(vector_slot(self, first), vector_slot(self, last),
             (self->size - last) * self->item_size);
