@@ -1,24 +1,60 @@
 #include "engine/soundtrack.h"
 
+#include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 
-uint32_t music_channel = 0;
+#include "engine/playlist.h"
+
+DWORD music_channel = 0;
 int music_started = -1;
 
-// UNFINISHED: stand-in until the audio layer exists. It opens nothing.
+static const QWORD NOT_DOWNLOADING = ~(QWORD)0;
+static const QWORD UNKNOWN_LENGTH = ~(QWORD)0;
+// The one-time position request made right after playback starts, in bytes.
+static const QWORD START_POSITION_REQUEST = 57000000;
+
 void InitAudio(const char* pFilename)
 {
-    (void)pFilename;
     printf("--- VORNAK-ENGINE: InitAudio()\n");
+    if (!BASS_Init(-1, 44100, 0, 0, nullptr)) BassError("InitAudio() - can't initialize device");
+
+    printf("\tInitAudio() - loading soundtrack from file \"%s\"\n", pFilename);
+    DWORD channel = BASS_StreamCreateFile(FALSE, pFilename, 0, 0, BASS_STREAM_PRESCAN);
+    if (!channel) channel = BASS_StreamCreateURL(pFilename, 0, BASS_STREAM_PRESCAN, nullptr, nullptr);
+    if (!channel) {
+        printf("InitAudio() error! could not load file.");
+        exit(1);
+    }
+
+    QWORD length = BASS_ChannelGetLength(channel, BASS_POS_BYTE);
+    if (BASS_StreamGetFilePosition(channel, BASS_FILEPOS_DOWNLOAD) != NOT_DOWNLOADING) {
+        if (length != UNKNOWN_LENGTH)
+            printf("\tInitAudio() - streaming internet file [%" PRIu64 " bytes]\n", length);
+        else
+            printf("\tstreaming internet file\n");
+    } else {
+        printf("\tstreaming file [%" PRIu64 " bytes]\n", length);
+    }
+    music_channel = channel;
 }
 
-// UNFINISHED: stand-in; see InitAudio.
 void BassError(const char* text)
 {
-    (void)text;
+    printf("BASS error(%d): %s\n", BASS_ErrorGetCode(), text);
+    BASS_Free();
+    exit(0);
 }
 
-// UNFINISHED: stand-in; the clock stays at 0.
 void MusicStep()
 {
+    if (music_started == -1) {
+        BASS_ChannelPlay(music_channel, FALSE);
+        music_started = 1;
+        BASS_ChannelSetPosition(music_channel, START_POSITION_REQUEST, BASS_POS_BYTE);
+    }
+    QWORD position = BASS_ChannelGetPosition(music_channel, BASS_POS_BYTE);
+    double seconds = BASS_ChannelBytes2Seconds(music_channel, position);
+    // Rounded to single precision, scaled, and rounded again.
+    millis = (float)((double)(float)seconds * 1000.0);
 }

@@ -1,0 +1,95 @@
+// Playback of one stream: play, seek, the position, and the device thread's
+// share of the work (decoding the next block and noting when it was taken).
+#include <algorithm>
+
+#include "audio/internal.h"
+
+void AudioStreamMix(AudioDevice* device, AudioStream* stream, int32_t* mix, int frames, int take,
+                    double now)
+{
+    QWORD start = stream->decoded;
+    size_t want = (size_t)take * FRAME_BYTES;
+    size_t chunk_max = device->scratch.size() * sizeof(int16_t);
+    uint8_t* scratch = (uint8_t*)device->scratch.data();
+    size_t taken = 0;
+    while (taken < want && !stream->exhausted) {
+        size_t got = AudioStreamDecode(stream, scratch, std::min(want - taken, chunk_max));
+        const int16_t* samples = (const int16_t*)scratch;
+        size_t first = taken / FRAME_BYTES;
+        size_t count = got / FRAME_BYTES;
+        // On the steady-paced dummy driver the streams may advance past the
+        // block the device plays; that part is decoded but not heard.
+        for (size_t i = 0; i < count && first + i < (size_t)frames; i++) {
+            mix[(first + i) * 2] += samples[i * 2];
+            mix[(first + i) * 2 + 1] += samples[i * 2 + 1];
+        }
+        taken += got;
+        if (got == 0) break;
+    }
+    playback_clock_block(&stream->clock, start, taken, now);
+    if (taken == 0 && stream->exhausted) stream->playing = false;
+}
+
+// Moves the decoder to pos bytes. Device locked.
+static bool Seek(AudioStream* stream, QWORD pos, double now)
+{
+    off_t at = mpg123_seek(stream->decoder, (off_t)(pos / FRAME_BYTES), SEEK_SET);
+    if (at < 0) return false;
+    stream->decoded = (QWORD)at * FRAME_BYTES;
+    stream->exhausted = stream->length != ALL_BITS && stream->decoded >= stream->length;
+    playback_clock_reset(&stream->clock, stream->decoded, now);
+    return true;
+}
+
+BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
+{
+    AudioStream* stream = AudioFindStream(handle);
+    if (!stream) return FALSE;
+    bool ok = true;
+    double now = AudioNow();
+    SDL_LockAudioDevice(audio_device->id);
+    if (restart) ok = Seek(stream, 0, now);
+    if (ok && !stream->playing) {
+        stream->playing = true;
+        playback_clock_reset(&stream->clock, stream->decoded, now);
+    }
+    SDL_UnlockAudioDevice(audio_device->id);
+    if (!ok) return AudioFail(BASS_ERROR_POSITION);
+    AudioOk();
+    return TRUE;
+}
+
+BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode)
+{
+    AudioStream* stream = AudioFindStream(handle);
+    if (!stream) return FALSE;
+    if (mode != BASS_POS_BYTE) return AudioFail(BASS_ERROR_NOTAVAIL);
+    pos -= pos % FRAME_BYTES;
+    if (stream->length != ALL_BITS && pos > stream->length) return AudioFail(BASS_ERROR_POSITION);
+    SDL_LockAudioDevice(audio_device->id);
+    bool ok = Seek(stream, pos, AudioNow());
+    SDL_UnlockAudioDevice(audio_device->id);
+    if (!ok) return AudioFail(BASS_ERROR_POSITION);
+    AudioOk();
+    return TRUE;
+}
+
+QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode)
+{
+    AudioStream* stream = AudioFindStream(handle);
+    if (!stream) return ALL_BITS;
+    if (mode != BASS_POS_BYTE) return AudioFail(BASS_ERROR_NOTAVAIL), ALL_BITS;
+    SDL_LockAudioDevice(audio_device->id);
+    QWORD pos = stream->playing ? playback_clock_read(&stream->clock, AudioNow()) : stream->decoded;
+    SDL_UnlockAudioDevice(audio_device->id);
+    AudioOk();
+    return pos;
+}
+
+double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos)
+{
+    AudioStream* stream = AudioFindStream(handle);
+    if (!stream) return -1.0;
+    AudioOk();
+    return (double)pos / ((double)audio_device->freq * FRAME_BYTES);
+}

@@ -1,0 +1,64 @@
+// The audio layer's private records: the open device and its streams. Shared
+// by the layer's sources only.
+#pragma once
+
+#include <SDL2/SDL.h>
+#include <mpg123.h>
+#include <string>
+#include <vector>
+
+#include "audio/audio.h"
+#include "audio/clock.h"
+
+constexpr QWORD ALL_BITS = ~(QWORD)0;
+constexpr int FRAME_BYTES = 4;  // 16-bit stereo
+
+struct AudioStream {
+    DWORD handle = 0;
+    mpg123_handle* decoder = nullptr;
+    QWORD length = ALL_BITS;     // decoded bytes; all bits set when unknown
+    QWORD file_size = 0;
+    // The rest is shared with the device thread: touch it with the device locked.
+    QWORD decoded = 0;           // where decoding continues: the end of what the device has taken
+    bool playing = false;
+    bool exhausted = false;      // the decoder has nothing more
+    playback_clock clock;
+};
+
+struct AudioDevice {
+    SDL_AudioDeviceID id = 0;
+    DWORD freq = 44100;
+    // True on SDL's dummy driver: sound is taken from the streams at the
+    // steady clock's pace instead of the driver's.
+    bool steady_pace = false;
+    double owed_frames = 0.0;
+    double last_callback = 0.0;
+    std::vector<AudioStream*> streams;
+    std::vector<int32_t> mix;
+    std::vector<int16_t> scratch;
+};
+
+// The open device, or null.
+extern AudioDevice* audio_device;
+
+// Seconds of the steady clock.
+double AudioNow();
+
+// Sets this thread's error code; returns 0 so failures read `return AudioFail(...)`.
+int AudioFail(int code);
+inline void AudioOk() { AudioFail(BASS_OK); }
+
+// The stream with this handle, or null with BASS_ERROR_INIT / BASS_ERROR_HANDLE set.
+AudioStream* AudioFindStream(DWORD handle);
+
+// Decodes up to bytes of sound into out; returns how many bytes came. Sets
+// stream->exhausted when the decoder has no more. Device locked.
+size_t AudioStreamDecode(AudioStream* stream, uint8_t* out, size_t bytes);
+
+// Closes a stream's decoder and frees it (already removed from the device).
+void AudioStreamDelete(AudioStream* stream);
+
+// Device thread: the device takes `take` frames of the stream at time now;
+// the first `frames` of them are added into mix. Device locked.
+void AudioStreamMix(AudioDevice* device, AudioStream* stream, int32_t* mix, int frames, int take,
+                    double now);

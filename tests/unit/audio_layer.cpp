@@ -1,0 +1,317 @@
+// The audio layer on the real SDL audio subsystem (dummy and disk drivers)
+// and the real libmpg123, with MP3 files encoded by libmp3lame at test time.
+// test-labels: tsan
+#include <gtest/gtest.h>
+
+#include <mpg123.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio.h"
+#include "tools/lib/mp3encode.h"
+
+namespace {
+
+const QWORD ALL_BITS = ~(QWORD)0;
+const int RATE = 44100;
+const QWORD BYTES_PER_SECOND = RATE * 4;
+
+// The test's files live in one temporary folder, removed at the end.
+std::string TempDir()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        char pattern[] = "/tmp/vornak-audio-XXXXXX";
+        dir = mkdtemp(pattern);
+    }
+    return dir;
+}
+
+struct RemoveTempDir : ::testing::Environment {
+    void TearDown() override { std::filesystem::remove_all(TempDir()); }
+};
+const auto* remove_temp_dir = ::testing::AddGlobalTestEnvironment(new RemoveTempDir);
+
+// A stereo tone of the given length, encoded once per name.
+std::string ToneMP3(const std::string& name, double seconds, int rate = RATE, int channels = 2)
+{
+    std::string path = TempDir() + "/" + name;
+    if (access(path.c_str(), R_OK) == 0) return path;
+    // Different tones left and right, so a swapped or doubled channel shows.
+    std::vector<int16_t> pcm = MakeTone(seconds, rate, 440.0, 12000);
+    std::vector<int16_t> right = MakeTone(seconds, rate, 660.0, 9000);
+    for (size_t i = 0; i < pcm.size() / 2; i++) pcm[i * 2 + 1] = right[i * 2 + 1];
+    if (channels == 1)
+        for (size_t i = 0; i < pcm.size() / 2; i++) pcm[i] = pcm[i * 2];
+    std::string error;
+    EXPECT_TRUE(EncodeMP3(path, pcm.data(), pcm.size() / 2, channels, rate, 128, 7, &error)) << error;
+    return path;
+}
+
+// Decodes a whole file to 16-bit stereo at 44100 Hz with libmpg123 directly,
+// independently of the layer.
+std::vector<int16_t> DecodeReference(const std::string& path)
+{
+    std::vector<int16_t> pcm;
+    mpg123_init();
+    mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    mpg123_format_none(mh);
+    mpg123_format(mh, RATE, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_open(mh, path.c_str()) == MPG123_OK) {
+        unsigned char buf[16384];
+        size_t got = 0;
+        int rc;
+        do {
+            rc = mpg123_read(mh, buf, sizeof buf, &got);
+            pcm.insert(pcm.end(), (int16_t*)buf, (int16_t*)(buf + got));
+        } while (rc == MPG123_OK || rc == MPG123_NEW_FORMAT);
+    }
+    mpg123_delete(mh);
+    return pcm;
+}
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+double Now()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Sets an environment variable for the scope of a test.
+struct ScopedEnv {
+    std::string name, old;
+    bool had;
+    ScopedEnv(const char* n, const char* value) : name(n)
+    {
+        const char* o = getenv(n);
+        had = o != nullptr;
+        if (had) old = o;
+        setenv(n, value, 1);
+    }
+    ~ScopedEnv()
+    {
+        if (had) setenv(name.c_str(), old.c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+};
+
+struct AudioLayer : ::testing::Test {
+    void SetUp() override { ASSERT_TRUE(BASS_Init(-1, RATE, 0, nullptr, nullptr)) << BASS_ErrorGetCode(); }
+    void TearDown() override { BASS_Free(); }
+};
+
+TEST(AudioLayerErrors, CallsFailWithTheirErrorCodes)
+{
+    std::string tone = ToneMP3("tone2.mp3", 2.0);
+    std::string text = TempDir() + "/not-an-mp3.txt";
+    {
+        std::ofstream out(text);
+        for (int i = 0; i < 200; i++) out << "This is a text file, not sound.\n";
+    }
+    std::string empty = TempDir() + "/empty.mp3";
+    std::ofstream(empty).close();
+
+    // No device yet.
+    EXPECT_EQ(BASS_StreamCreateFile(FALSE, tone.c_str(), 0, 0, BASS_STREAM_PRESCAN), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
+    EXPECT_FALSE(BASS_Free());
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
+    EXPECT_FALSE(BASS_Init(0, RATE, 0, nullptr, nullptr));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
+
+    ASSERT_TRUE(BASS_Init(-1, RATE, 0, nullptr, nullptr));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_OK);
+    EXPECT_FALSE(BASS_Init(-1, RATE, 0, nullptr, nullptr));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        BOOL mem;
+        QWORD offset;
+        int error;
+    } cases[] = {
+        {"missing file", TempDir() + "/missing.mp3", FALSE, 0, BASS_ERROR_FILEOPEN},
+        {"a directory", TempDir(), FALSE, 0, BASS_ERROR_FILEOPEN},
+        {"text file", text, FALSE, 0, BASS_ERROR_FILEFORM},
+        {"empty file", empty, FALSE, 0, BASS_ERROR_FILEFORM},
+        {"from memory", tone, TRUE, 0, BASS_ERROR_NOTAVAIL},
+        {"part of a file", tone, FALSE, 100, BASS_ERROR_NOTAVAIL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(BASS_StreamCreateFile(c.mem, c.path.c_str(), c.offset, 0, BASS_STREAM_PRESCAN), 0u);
+        EXPECT_EQ(BASS_ErrorGetCode(), c.error);
+    }
+    EXPECT_EQ(BASS_StreamCreateURL("http://localhost/x.mp3", 0, BASS_STREAM_PRESCAN, nullptr, nullptr), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
+
+    // A freed stream's handle names nothing any more, and handles are not reused.
+    DWORD stream = BASS_StreamCreateFile(FALSE, tone.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+    ASSERT_NE(stream, 0u);
+    EXPECT_TRUE(BASS_StreamFree(stream));
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), ALL_BITS);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+    EXPECT_FALSE(BASS_ChannelPlay(stream, FALSE));
+    EXPECT_EQ(BASS_ChannelBytes2Seconds(stream, 0), -1.0);
+    DWORD again = BASS_StreamCreateFile(FALSE, tone.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+    EXPECT_NE(again, stream);
+    EXPECT_TRUE(BASS_Free());
+    EXPECT_FALSE(BASS_ChannelPlay(again, FALSE));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
+}
+
+TEST(AudioLayerErrors, AnUnknownDriverFailsInit)
+{
+    ScopedEnv driver("SDL_AUDIODRIVER", "vornak-no-such-driver");
+    EXPECT_FALSE(BASS_Init(-1, RATE, 0, nullptr, nullptr));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
+}
+
+TEST_F(AudioLayer, LengthIsTheExactDecodedLengthInDeviceFormat)
+{
+    struct Case {
+        const char* name;
+        double seconds;
+        int rate, channels;
+    } cases[] = {
+        {"tone2.mp3", 2.0, 44100, 2},
+        {"tone-odd.mp3", 1.2345, 44100, 2},
+        {"tone-22k-mono.mp3", 1.0, 22050, 1},  // converted: still 176400 bytes a second
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = ToneMP3(c.name, c.seconds, c.rate, c.channels);
+        DWORD stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+        ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+        QWORD expected = (QWORD)std::llround(c.seconds * c.rate) * RATE / c.rate * 4;
+        QWORD length = BASS_ChannelGetLength(stream, BASS_POS_BYTE);
+        EXPECT_EQ(length, expected);
+        EXPECT_EQ(length, DecodeReference(path).size() * 2);
+        EXPECT_NEAR(BASS_ChannelBytes2Seconds(stream, length), c.seconds, 1e-4);
+        EXPECT_EQ(BASS_ChannelBytes2Seconds(stream, BYTES_PER_SECOND), 1.0);
+
+        EXPECT_EQ(BASS_StreamGetFilePosition(stream, BASS_FILEPOS_DOWNLOAD), ALL_BITS);
+        EXPECT_EQ(BASS_StreamGetFilePosition(stream, BASS_FILEPOS_END), (QWORD)std::ifstream(path, std::ios::ate).tellg());
+        EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), 0u);
+    }
+}
+
+TEST_F(AudioLayer, SeekingInsideMovesAndPastTheEndChangesNothing)
+{
+    std::string path = ToneMP3("tone2.mp3", 2.0);
+    DWORD stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+    ASSERT_NE(stream, 0u);
+    QWORD length = BASS_ChannelGetLength(stream, BASS_POS_BYTE);
+
+    EXPECT_TRUE(BASS_ChannelSetPosition(stream, 176400, BASS_POS_BYTE));
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), 176400u);
+    EXPECT_TRUE(BASS_ChannelSetPosition(stream, 1003, BASS_POS_BYTE));  // rounded down to a frame
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), 1000u);
+
+    for (QWORD past : {length + 4, length + 1000000, (QWORD)57000000}) {
+        EXPECT_FALSE(BASS_ChannelSetPosition(stream, past, BASS_POS_BYTE));
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_POSITION);
+        EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), 1000u);
+    }
+    EXPECT_TRUE(BASS_ChannelSetPosition(stream, length, BASS_POS_BYTE));
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), length);
+}
+
+TEST_F(AudioLayer, PositionFollowsWallTimeWithoutGoingBackAndStopsAtTheEnd)
+{
+    std::string path = ToneMP3("tone2.mp3", 2.0);
+    DWORD stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+    ASSERT_NE(stream, 0u);
+    QWORD length = BASS_ChannelGetLength(stream, BASS_POS_BYTE);
+
+    SleepMs(100);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), 0u);  // silent until played
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    double start = Now();
+    QWORD previous = 0;
+    int decreases = 0;
+    while (Now() - start < 1.0) {
+        QWORD pos = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+        if (pos < previous) decreases++;
+        previous = pos;
+        SleepMs(1);
+    }
+    double elapsed = Now() - start;
+    EXPECT_EQ(decreases, 0);
+    // It follows real time, allowing for the first block and a busy machine.
+    double played = BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetPosition(stream, BASS_POS_BYTE));
+    EXPECT_GT(played, elapsed - 0.2);
+    EXPECT_LT(played, elapsed + 0.01);
+
+    double deadline = Now() + 5.0;
+    while (BASS_ChannelGetPosition(stream, BASS_POS_BYTE) < length && Now() < deadline) SleepMs(10);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), length);
+    SleepMs(100);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), length);
+
+    // Restarting plays it again from the start.
+    EXPECT_TRUE(BASS_ChannelPlay(stream, TRUE));
+    EXPECT_LT(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), 176400u / 10);
+}
+
+TEST(AudioLayerCapture, TheDiskDriverReceivesTheStreamFromTheSeekPointToTheEnd)
+{
+    std::string capture = TempDir() + "/capture.raw";
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv file("SDL_DISKAUDIOFILE", capture.c_str());
+    ScopedEnv delay("SDL_DISKAUDIODELAY", "5");  // about four times real time
+    std::string path = ToneMP3("tone2.mp3", 2.0);
+    const QWORD seek = 176400 / 2;  // half a second in
+
+    ASSERT_TRUE(BASS_Init(-1, RATE, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    DWORD stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+    ASSERT_NE(stream, 0u);
+    QWORD length = BASS_ChannelGetLength(stream, BASS_POS_BYTE);
+    ASSERT_TRUE(BASS_ChannelSetPosition(stream, seek, BASS_POS_BYTE));
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    double deadline = Now() + 10.0;
+    while (BASS_ChannelGetPosition(stream, BASS_POS_BYTE) < length && Now() < deadline) SleepMs(10);
+    SleepMs(50);
+    ASSERT_TRUE(BASS_Free());
+
+    std::vector<int16_t> reference = DecodeReference(path);
+    ASSERT_EQ(reference.size() * 2, length);
+    reference.erase(reference.begin(), reference.begin() + seek / 2);
+    std::ifstream in(capture, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> captured(bytes.size() / 2);
+    memcpy(captured.data(), bytes.data(), captured.size() * 2);
+
+    // Silence until the play call, then exactly the stream's sound from the
+    // seek point to its end, then silence again.
+    size_t ref_first = 0, cap_first = 0;
+    while (ref_first < reference.size() && reference[ref_first] == 0) ref_first++;
+    while (cap_first < captured.size() && captured[cap_first] == 0) cap_first++;
+    ASSERT_LT(ref_first, 100u);  // the tone is sounding at the seek point
+    ASSERT_GE(cap_first, ref_first);
+    size_t start = cap_first - ref_first;
+    ASSERT_GE(captured.size(), start + reference.size());
+    EXPECT_EQ(start % 2, 0u);  // whole frames
+    EXPECT_TRUE(std::equal(reference.begin(), reference.end(), captured.begin() + start));
+    EXPECT_TRUE(std::all_of(captured.begin() + start + reference.size(), captured.end(),
+                            [](int16_t s) { return s == 0; }));
+}
+
+}  // namespace

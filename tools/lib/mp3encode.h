@@ -1,0 +1,19 @@
+// MP3 encoding with libmp3lame, shared by the soundtrack generator, the audio
+// tests and the audio benchmark.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Encodes interleaved 16-bit PCM (frames × channels samples; channels 1 or
+// 2) as a constant-bit-rate MP3 with an Info/LAME tag, so decoders that read
+// the tag (libmpg123 does) give back exactly `frames` sample frames. quality
+// is LAME's algorithm quality, 0 (best, slowest) to 9 (fastest).
+// Returns false with a message in *error on failure.
+bool EncodeMP3(const std::string& path, const int16_t* pcm, size_t frames, int channels, int rate,
+               int kbps, int quality, std::string* error);
+
+// A sine tone, interleaved stereo, at the given amplitude (0 to 32767).
+std::vector<int16_t> MakeTone(double seconds, int rate, double hz, int amplitude);
