@@ -208,11 +208,22 @@ texture_font_t* texture_font_new(texture_atlas_t* atlas, const char* filename,
     self->underline_position = -2;
     self->underline_thickness = 1;
 
-    // Metrics are read at 100 times the size for precision.
+    // The line metrics are read at 100 times the size, for 1/100-pixel
+    // precision. Only the vertical scale matters for them; asking FreeType for
+    // the 64-times horizontal resolution as well would exceed its largest
+    // pixel size (65535) from 10.24 pixels on, so the face is opened at the
+    // font's size and then scaled to size x 100 at 72 dpi both ways, which
+    // gives the same vertical scale.
     FT_Library library;
     FT_Face face;
-    if (!texture_font_load_face(&library, self->filename, self->size * 100, &face))
+    if (!texture_font_load_face(&library, self->filename, self->size, &face)) return self;
+    FT_Error error = FT_Set_Char_Size(face, (FT_F26Dot6)(self->size * 100 * HRES), 0, DPI, DPI);
+    if (error) {
+        texture_font_report_at(__LINE__, error);
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
         return self;
+    }
 
     self->underline_position =
         texture_font_round(face->underline_position / (HRESf * HRESf) * self->size);
