@@ -223,8 +223,11 @@ int muGetNoteFromName(const char* pName)
         note++;
         p++;
     }
-    // At most 14 characters are left, so the octave cannot overflow.
+    // Up to 14 digits may follow: the octave is limited so that the note
+    // number stays within int.
     long octave = strtol(p, nullptr, 10);
+    if (octave > 100000) octave = 100000;
+    if (octave < -100000) octave = -100000;
     return note + 12 * int(octave);
 }
 

@@ -52,7 +52,7 @@ BOOL muGetMetaName(char* pName, tMIDI_META iEvent);
 // characters before the first letter are skipped, then the letter (A-G, any
 // case), an optional "b" or "#", and the octave (0 when absent). 0 when there
 // is no letter, or the first letter is not A-G. Only the first 15 characters
-// are looked at.
+// are looked at; the octave is limited to +-100000.
 int muGetNoteFromName(const char* pName);
 // Writes "%s%d" with the pitch class name and the octave, or "ERR" outside
 // 0-127. Returns pStr (null for null).
