@@ -16,15 +16,20 @@
 
 using Bytes = std::vector<uint8_t>;
 
-// A path in a temporary directory of this process, removed at exit.
+// A path in a temporary directory of this process, removed at exit (by
+// this process only: a forked child, such as a death test, leaves it).
 inline std::string MidiTempPath(const std::string& name)
 {
     static std::string dir = [] {
         char pattern[] = "/tmp/vornak-midi-XXXXXX";
         std::string d = mkdtemp(pattern);
         static std::string removeAtExit;
+        static pid_t owner;
         removeAtExit = d;
-        atexit([] { std::filesystem::remove_all(removeAtExit); });
+        owner = getpid();
+        atexit([] {
+            if (getpid() == owner) std::filesystem::remove_all(removeAtExit);
+        });
         return d;
     }();
     return dir + "/" + name;
