@@ -1,0 +1,1240 @@
+// make_images: paints every picture of the show's image table into data/gfx/.
+//
+// One look for all of them: late-night analogue video, dark, grainy and a
+// little warm. Every picture shows what its name says: a night street, two
+// figures, a mask, a handwritten note, an exit sign, alternating comic pages
+// (a police story and a "prip" drip story), a shield emblem, five overlay
+// letters with transparency, a grey eye, three rooms, an on-screen-display
+// text overlay and a logo texture.
+//
+// Painting is done with signed distance functions into coverage masks, then
+// composited in float RGBA; text comes from the Vera and 3270 faces through
+// stb_truetype. Everything random comes from fixed seeds, so the output is
+// the same on every run.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb_truetype.h>
+#define STB_PERLIN_IMPLEMENTATION
+#include <stb_perlin.h>
+
+namespace {
+
+const char* const FONT_BOLD = "/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBd.ttf";
+const char* const FONT_SERIF = "/usr/share/fonts/truetype/ttf-bitstream-vera/VeraSeBd.ttf";
+const char* const FONT_TERMINAL = "/usr/share/fonts/truetype/3270/3270-Regular.ttf";
+
+const float PI = 3.14159265f;
+
+// --- basics -------------------------------------------------------------------
+
+struct Rng {
+    uint64_t state;
+    explicit Rng(uint64_t seed) : state(seed * 6364136223846793005ull + 1442695040888963407ull) {}
+    uint32_t next()
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        uint32_t x = (uint32_t)(((state >> 18) ^ state) >> 27);
+        uint32_t rot = (uint32_t)(state >> 59);
+        return (x >> rot) | (x << ((32 - rot) & 31));
+    }
+    float uniform() { return (next() >> 8) * (1.0f / 16777216.0f); }
+    float range(float a, float b) { return a + (b - a) * uniform(); }
+    int below(int n) { return (int)(uniform() * n) % n; }
+};
+
+struct Colour {
+    float r, g, b, a;
+};
+
+Colour rgb(float r, float g, float b, float a = 1.0f) { return {r, g, b, a}; }
+Colour hex(uint32_t v, float a = 1.0f)
+{
+    return {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f, a};
+}
+Colour mix(Colour x, Colour y, float t)
+{
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+}
+Colour scale(Colour c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
+float smooth(float e0, float e1, float x)
+{
+    float t = clamp01((x - e0) / (e1 - e0));
+    return t * t * (3 - 2 * t);
+}
+
+struct Vec {
+    float x, y;
+};
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator*(Vec a, float k) { return {a.x * k, a.y * k}; }
+float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+float length(Vec a) { return std::sqrt(dot(a, a)); }
+
+// --- signed distances (negative inside, in pixels) ----------------------------
+
+float sd_circle(Vec p, Vec c, float r) { return length(p - c) - r; }
+
+float sd_box(Vec p, Vec c, Vec half, float radius = 0)
+{
+    Vec d = {std::fabs(p.x - c.x) - half.x + radius, std::fabs(p.y - c.y) - half.y + radius};
+    Vec outside = {std::max(d.x, 0.0f), std::max(d.y, 0.0f)};
+    return length(outside) + std::min(std::max(d.x, d.y), 0.0f) - radius;
+}
+
+float sd_segment(Vec p, Vec a, Vec b, float r)
+{
+    Vec pa = p - a, ba = b - a;
+    float h = clamp01(dot(pa, ba) / std::max(dot(ba, ba), 1e-6f));
+    return length(pa - ba * h) - r;
+}
+
+float sd_ellipse(Vec p, Vec c, Vec radii)
+{
+    Vec q = {(p.x - c.x) / radii.x, (p.y - c.y) / radii.y};
+    return (length(q) - 1.0f) * std::min(radii.x, radii.y);
+}
+
+float sd_polygon(Vec p, const std::vector<Vec>& v)
+{
+    float d = dot(p - v[0], p - v[0]);
+    float s = 1.0f;
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i, i++) {
+        Vec e = v[j] - v[i], w = p - v[i];
+        Vec b = w - e * clamp01(dot(w, e) / std::max(dot(e, e), 1e-6f));
+        d = std::min(d, dot(b, b));
+        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
+    }
+    return s * std::sqrt(d);
+}
+
+// --- masks and canvases ---------------------------------------------------------
+
+struct Mask {
+    int w, h;
+    std::vector<float> v;
+    Mask(int w_, int h_) : w(w_), h(h_), v((size_t)w_ * h_, 0.0f) {}
+    float& at(int x, int y) { return v[(size_t)y * w + x]; }
+    float get(int x, int y) const { return v[(size_t)y * w + x]; }
+
+    // Adds the inside of an SDF (anti-aliased over `soft` pixels), visiting
+    // only the pixels of the box (x0, y0)-(x1, y1).
+    template <typename F>
+    void add(float x0, float y0, float x1, float y1, F sdf, float soft = 1.0f)
+    {
+        int ix0 = std::max(0, (int)std::floor(x0) - 2), iy0 = std::max(0, (int)std::floor(y0) - 2);
+        int ix1 = std::min(w, (int)std::ceil(x1) + 2), iy1 = std::min(h, (int)std::ceil(y1) + 2);
+        for (int y = iy0; y < iy1; y++)
+            for (int x = ix0; x < ix1; x++) {
+                float d = sdf(Vec{x + 0.5f, y + 0.5f});
+                float c = clamp01(0.5f - d / soft);
+                if (c > at(x, y)) at(x, y) = c;
+            }
+    }
+    void circle(Vec c, float r, float soft = 1) { add(c.x - r, c.y - r, c.x + r, c.y + r, [&](Vec p) { return sd_circle(p, c, r); }, soft); }
+    void box(Vec c, Vec half, float radius = 0, float soft = 1)
+    {
+        add(c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y, [&](Vec p) { return sd_box(p, c, half, radius); }, soft);
+    }
+    void segment(Vec a, Vec b, float r, float soft = 1)
+    {
+        add(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::max(a.x, b.x) + r, std::max(a.y, b.y) + r,
+            [&](Vec p) { return sd_segment(p, a, b, r); }, soft);
+    }
+    void ellipse(Vec c, Vec radii, float soft = 1)
+    {
+        add(c.x - radii.x, c.y - radii.y, c.x + radii.x, c.y + radii.y, [&](Vec p) { return sd_ellipse(p, c, radii); }, soft);
+    }
+    void polygon(const std::vector<Vec>& pts, float soft = 1)
+    {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (Vec p : pts) {
+            x0 = std::min(x0, p.x); y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x); y1 = std::max(y1, p.y);
+        }
+        add(x0, y0, x1, y1, [&](Vec p) { return sd_polygon(p, pts); }, soft);
+    }
+    void polyline(const std::vector<Vec>& pts, float r)
+    {
+        for (size_t i = 1; i < pts.size(); i++) segment(pts[i - 1], pts[i], r);
+    }
+    void subtract(const Mask& other)
+    {
+        for (size_t i = 0; i < v.size(); i++) v[i] = std::min(v[i], 1.0f - other.v[i]);
+    }
+    // Three box blurs: close to a Gaussian of the given radius.
+    Mask blurred(int radius) const
+    {
+        Mask out = *this;
+        std::vector<float> line;
+        for (int pass = 0; pass < 3; pass++) {
+            for (int dir = 0; dir < 2; dir++) {
+                int n = dir ? h : w, lines = dir ? w : h;
+                line.resize(n);
+                for (int l = 0; l < lines; l++) {
+                    auto idx = [&](int i) { return dir ? (size_t)i * w + l : (size_t)l * w + i; };
+                    float sum = 0;
+                    for (int i = -radius; i <= radius; i++) sum += out.v[idx(std::min(n - 1, std::max(0, i)))];
+                    for (int i = 0; i < n; i++) {
+                        line[i] = sum / (2 * radius + 1);
+                        sum += out.v[idx(std::min(n - 1, i + radius + 1))] - out.v[idx(std::max(0, i - radius))];
+                    }
+                    for (int i = 0; i < n; i++) out.v[idx(i)] = line[i];
+                }
+            }
+        }
+        return out;
+    }
+};
+
+struct Canvas {
+    int w, h;
+    std::vector<Colour> px;
+    Canvas(int w_, int h_, Colour c = rgb(0, 0, 0, 1)) : w(w_), h(h_), px((size_t)w_ * h_, c) {}
+    Colour& at(int x, int y) { return px[(size_t)y * w + x]; }
+
+    template <typename F>
+    void fill(F colour_at)
+    {
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) at(x, y) = colour_at(x + 0.5f, y + 0.5f);
+    }
+    // Paints colour_at through the mask ("over" compositing).
+    template <typename F>
+    void paint(const Mask& m, F colour_at, float opacity = 1.0f)
+    {
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                float c = m.get(x, y);
+                if (c <= 0) continue;
+                Colour s = colour_at(x + 0.5f, y + 0.5f);
+                float a = c * s.a * opacity;
+                Colour& d = at(x, y);
+                float out_a = a + d.a * (1 - a);
+                if (out_a <= 0) continue;
+                d.r = (s.r * a + d.r * d.a * (1 - a)) / out_a;
+                d.g = (s.g * a + d.g * d.a * (1 - a)) / out_a;
+                d.b = (s.b * a + d.b * d.a * (1 - a)) / out_a;
+                d.a = out_a;
+            }
+    }
+    void paint(const Mask& m, Colour c, float opacity = 1.0f)
+    {
+        paint(m, [&](float, float) { return c; }, opacity);
+    }
+    // Adds light: the mask blurred, times the colour (colour only, alpha kept).
+    void glow(const Mask& m, Colour c, int radius, float strength = 1.0f)
+    {
+        Mask g = m.blurred(radius);
+        for (size_t i = 0; i < px.size(); i++) {
+            float k = g.v[i] * strength * c.a;
+            px[i].r += c.r * k;
+            px[i].g += c.g * k;
+            px[i].b += c.b * k;
+        }
+    }
+    // The common look of the photographs: warm, soft-cornered, grainy.
+    void finish(uint64_t seed, float grain = 0.045f, float vignette = 0.55f, float warmth = 1.0f)
+    {
+        Rng rng(seed);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                Colour& c = at(x, y);
+                float u = (x + 0.5f) / w - 0.5f, v = (y + 0.5f) / h - 0.5f;
+                float k = 1.0f - vignette * (u * u + v * v) * 1.6f;
+                float n = (rng.uniform() + rng.uniform() - 1.0f) * grain;
+                c.r = c.r * k * (1 + 0.06f * warmth) + n;
+                c.g = c.g * k * (1 + 0.01f * warmth) + n;
+                c.b = c.b * k * (1 - 0.08f * warmth) + n * 1.2f;
+            }
+    }
+    std::vector<unsigned char> bytes(int channels) const
+    {
+        std::vector<unsigned char> out((size_t)w * h * channels);
+        for (size_t i = 0; i < px.size(); i++) {
+            const Colour& c = px[i];
+            float v[4] = {c.r, c.g, c.b, c.a};
+            for (int k = 0; k < channels; k++) out[i * channels + k] = (unsigned char)std::lround(clamp01(v[k]) * 255.0f);
+        }
+        return out;
+    }
+};
+
+// --- text ---------------------------------------------------------------------
+
+struct Font {
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info;
+    explicit Font(const char* path)
+    {
+        FILE* f = fopen(path, "rb");
+        if (!f) {
+            fprintf(stderr, "make_images: can't open font %s\n", path);
+            exit(1);
+        }
+        fseek(f, 0, SEEK_END);
+        data.resize((size_t)ftell(f));
+        rewind(f);
+        if (fread(data.data(), 1, data.size(), f) != data.size()) {
+            fprintf(stderr, "make_images: can't read font %s\n", path);
+            exit(1);
+        }
+        fclose(f);
+        if (!stbtt_InitFont(&info, data.data(), 0)) {
+            fprintf(stderr, "make_images: bad font %s\n", path);
+            exit(1);
+        }
+    }
+    float width(const std::string& text, float size) const
+    {
+        float s = stbtt_ScaleForPixelHeight(&info, size), x = 0;
+        for (size_t i = 0; i < text.size(); i++) {
+            int advance, lsb;
+            stbtt_GetCodepointHMetrics(&info, (unsigned char)text[i], &advance, &lsb);
+            x += advance * s;
+            if (i + 1 < text.size()) x += s * stbtt_GetCodepointKernAdvance(&info, (unsigned char)text[i], (unsigned char)text[i + 1]);
+        }
+        return x;
+    }
+    // Draws text with its baseline at y, starting at x, `size` pixels tall.
+    void draw(Mask& m, const std::string& text, float x, float y, float size) const
+    {
+        float s = stbtt_ScaleForPixelHeight(&info, size);
+        for (size_t i = 0; i < text.size(); i++) {
+            int ch = (unsigned char)text[i];
+            float fx = x - std::floor(x);
+            int x0, y0, x1, y1;
+            stbtt_GetCodepointBitmapBoxSubpixel(&info, ch, s, s, fx, 0, &x0, &y0, &x1, &y1);
+            int gw = x1 - x0, gh = y1 - y0;
+            if (gw > 0 && gh > 0) {
+                std::vector<unsigned char> glyph((size_t)gw * gh);
+                stbtt_MakeCodepointBitmapSubpixel(&info, glyph.data(), gw, gh, gw, s, s, fx, 0, ch);
+                int ox = (int)std::floor(x) + x0, oy = (int)std::lround(y) + y0;
+                for (int gy = 0; gy < gh; gy++)
+                    for (int gx = 0; gx < gw; gx++) {
+                        int px = ox + gx, py = oy + gy;
+                        if (px < 0 || py < 0 || px >= m.w || py >= m.h) continue;
+                        m.at(px, py) = std::max(m.at(px, py), glyph[(size_t)gy * gw + gx] / 255.0f);
+                    }
+            }
+            int advance, lsb;
+            stbtt_GetCodepointHMetrics(&info, ch, &advance, &lsb);
+            x += advance * s;
+            if (i + 1 < text.size()) x += s * stbtt_GetCodepointKernAdvance(&info, ch, (unsigned char)text[i + 1]);
+        }
+    }
+    void centred(Mask& m, const std::string& text, float cx, float baseline, float size) const
+    {
+        draw(m, text, cx - width(text, size) / 2, baseline, size);
+    }
+};
+
+const Font& Bold() { static Font f(FONT_BOLD); return f; }
+const Font& Serif() { static Font f(FONT_SERIF); return f; }
+const Font& Terminal() { static Font f(FONT_TERMINAL); return f; }
+
+// --- output -------------------------------------------------------------------
+
+void SaveJpg(const Canvas& c, const std::string& name)
+{
+    std::string path = "data/gfx/" + name;
+    std::vector<unsigned char> b = c.bytes(3);
+    if (!stbi_write_jpg(path.c_str(), c.w, c.h, 3, b.data(), 90)) {
+        fprintf(stderr, "make_images: can't write %s\n", path.c_str());
+        exit(1);
+    }
+    printf("make_images: %s %dx%d\n", path.c_str(), c.w, c.h);
+}
+
+void SavePng(const Canvas& c, const std::string& name)
+{
+    std::string path = "data/gfx/" + name;
+    std::vector<unsigned char> b = c.bytes(4);
+    if (!stbi_write_png(path.c_str(), c.w, c.h, 4, b.data(), c.w * 4)) {
+        fprintf(stderr, "make_images: can't write %s\n", path.c_str());
+        exit(1);
+    }
+    printf("make_images: %s %dx%d\n", path.c_str(), c.w, c.h);
+}
+
+Colour vgradient(Colour top, Colour bottom, float y, float h) { return mix(top, bottom, clamp01(y / h)); }
+
+// --- the night street -----------------------------------------------------------
+
+void NightStreet()
+{
+    const int W = 1024, H = 512;
+    const float horizon = 300;
+    Canvas c(W, H);
+    c.fill([&](float x, float y) {
+        if (y < horizon) {
+            Colour sky = vgradient(hex(0x0b0d24), hex(0x5a2c3a), y, horizon);
+            float haze = smooth(horizon - 120, horizon, y) * 0.5f;
+            return mix(sky, hex(0xc86a3a), haze * (0.6f + 0.4f * std::sin(x * 0.004f)));
+        }
+        return vgradient(hex(0x1a1418), hex(0x070609), y - horizon, H - horizon);
+    });
+    Rng rng(11);
+    Mask stars(W, H);
+    for (int i = 0; i < 120; i++) stars.circle({rng.range(0, W), rng.range(0, horizon - 120)}, rng.range(0.4f, 1.1f));
+    c.paint(stars, hex(0xfff2d0), 0.6f);
+    Mask moon(W, H);
+    moon.circle({810, 78}, 30);
+    c.glow(moon, hex(0xffe6b0), 30, 0.6f);
+    c.paint(moon, hex(0xf4ecd6));
+
+    // Skyline with lit windows.
+    Mask buildings(W, H), windows(W, H);
+    float x = -10;
+    while (x < W) {
+        float bw = rng.range(50, 130), top = rng.range(110, 250);
+        buildings.box({x + bw / 2, (top + horizon) / 2 + 2}, {bw / 2, (horizon - top) / 2 + 2});
+        for (float wy = top + 12; wy < horizon - 14; wy += 16)
+            for (float wx = x + 8; wx < x + bw - 10; wx += 14)
+                if (rng.uniform() < 0.22f) windows.box({wx + 4, wy + 5}, {3.2f, 4.5f});
+        x += bw + rng.range(-8, 6);
+    }
+    c.paint(buildings, [&](float, float y) { return vgradient(hex(0x07070d), hex(0x151018), y - 100, 200); });
+    c.glow(windows, hex(0xffb35c), 3, 0.8f);
+    c.paint(windows, [&](float wx, float) { return wx < 512 ? hex(0xffc77a) : hex(0xe8d8a0); });
+
+    // The street in perspective, with a wet shine under the lamp.
+    Mask road(W, H), lines(W, H);
+    road.polygon({{0, H}, {W, H}, {560, horizon}, {470, horizon}});
+    for (int i = 0; i < 7; i++) {
+        float t0 = std::pow(i / 7.0f, 2.0f), t1 = std::pow((i + 0.5f) / 7.0f, 2.0f);
+        float ya = horizon + (H - horizon) * t0, yb = horizon + (H - horizon) * t1;
+        lines.polygon({{515 - 1 - 10 * t0, ya}, {515 + 1 + 10 * t0, ya}, {515 + 1 + 10 * t1, yb}, {515 - 1 - 10 * t1, yb}});
+    }
+    c.paint(road, [&](float, float y) { return vgradient(hex(0x141216), hex(0x0c0b0e), y - horizon, H - horizon); });
+    c.paint(lines, hex(0xb0a070), 0.55f);
+
+    // Street lamp and its pool of light.
+    Mask pole(W, H), lamp(W, H), pool(W, H), shine(W, H);
+    pole.box({250, 300}, {4, 190});
+    pole.segment({250, 112}, {300, 104}, 3.5f);
+    lamp.ellipse({306, 110}, {20, 8});
+    pool.ellipse({300, 470}, {230, 50}, 40);
+    for (int i = 0; i < 40; i++) {
+        float sx = 300 + rng.range(-60, 60);
+        shine.segment({sx, 400 + rng.range(0, 40)}, {sx + rng.range(-3, 3), 512}, rng.range(0.5f, 2.0f));
+    }
+    c.paint(pool, hex(0xffb060), 0.22f);
+    c.paint(shine, hex(0xffc888), 0.18f);
+    c.paint(pole, hex(0x050506));
+    c.glow(lamp, hex(0xffc070), 40, 1.4f);
+    c.paint(lamp, hex(0xfff0c8));
+
+    // A lone figure under the lamp, long shadow behind.
+    Mask figure(W, H), shadow(W, H);
+    figure.circle({352, 382}, 9);
+    figure.polygon({{338, 392}, {366, 392}, {362, 452}, {342, 452}});
+    figure.box({347, 468}, {3.5f, 18});
+    figure.box({357, 468}, {3.5f, 18});
+    shadow.polygon({{344, 486}, {362, 486}, {470, 506}, {440, 510}}, 4);
+    c.paint(shadow, hex(0x000000), 0.6f);
+    c.paint(figure, hex(0x060507));
+    c.finish(101);
+    SaveJpg(c, "scene.jpg");
+}
+
+// --- two figures ------------------------------------------------------------------
+
+// A man in coat and hat in a doorway, rim-lit from behind.
+void FigureOne()
+{
+    const int W = 1024, H = 512;
+    Canvas c(W, H);
+    c.fill([&](float x, float y) {
+        Colour wall = vgradient(hex(0x231c1a), hex(0x0d0a0a), y, H);
+        float cone = smooth(260, 60, std::fabs(x - 512) - (y * 0.35f));
+        return mix(wall, hex(0x8a5a34), cone * 0.5f * (1 - y / H));
+    });
+    Mask door(W, H);
+    door.box({512, 300}, {150, 240});
+    c.paint(door, [&](float, float y) { return vgradient(hex(0xd9a15f), hex(0x5b3a22), y - 60, 480); });
+    Mask frame(W, H);
+    frame.box({512, 300}, {160, 250});
+    frame.subtract(door);
+    c.paint(frame, hex(0x120d0c));
+
+    auto man = [](Mask& m, float dx, float dy) {
+        m.ellipse({512 + dx, 178 + dy}, {74, 14});           // brim
+        m.box({512 + dx, 150 + dy}, {44, 30}, 12);           // crown
+        m.ellipse({512 + dx, 212 + dy}, {34, 42});           // head
+        m.box({512 + dx, 258 + dy}, {22, 20});               // neck
+        m.polygon({{400 + dx, 300 + dy}, {624 + dx, 300 + dy}, {660 + dx, 520 + dy}, {364 + dx, 520 + dy}}, 1);
+        m.ellipse({430 + dx, 310 + dy}, {52, 30});           // shoulders
+        m.ellipse({594 + dx, 310 + dy}, {52, 30});
+        m.polygon({{470 + dx, 262 + dy}, {554 + dx, 262 + dy}, {580 + dx, 320 + dy}, {444 + dx, 320 + dy}}); // collar
+    };
+    Mask rim(W, H), body(W, H);
+    man(rim, -4, -3);
+    man(body, 3, 2);
+    c.glow(rim, hex(0xffb36b), 12, 0.7f);
+    c.paint(rim, hex(0xffc98a));
+    c.paint(body, [&](float, float y) { return vgradient(hex(0x0e0a09), hex(0x050404), y - 130, 390); });
+    Mask smoke(W, H);
+    Rng rng(21);
+    for (int i = 0; i < 30; i++) {
+        float t = i / 30.0f;
+        smoke.circle({560 + 40 * std::sin(t * 9) + t * 90, 240 - t * 200}, 6 + t * 26, 10 + t * 20);
+    }
+    c.paint(smoke, hex(0xd8c8b8), 0.12f);
+    c.finish(102);
+    SaveJpg(c, "dude1.jpg");
+}
+
+// A hooded figure lit by a cold screen, light falling through blinds.
+void FigureTwo()
+{
+    const int W = 1024, H = 512;
+    Canvas c(W, H);
+    c.fill([&](float x, float y) {
+        Colour base = vgradient(hex(0x101418), hex(0x060708), y, H);
+        float slat = std::fmod(y + x * 0.25f, 34.0f) < 18 ? 1.0f : 0.0f;
+        float area = smooth(0, 250, x - 420) * smooth(1024, 780, x) * smooth(40, 120, y) * smooth(470, 380, y);
+        return mix(base, hex(0x4a5a66), slat * area * 0.6f);
+    });
+    Mask screen(W, H);
+    screen.box({160, 330}, {110, 76}, 8);
+    c.glow(screen, hex(0x6fd0ff), 60, 0.9f);
+    c.paint(screen, [&](float x, float y) {
+        float scan = 0.85f + 0.15f * std::sin(y * 1.4f);
+        return scale(mix(hex(0x8fe6ff), hex(0x2a7aa8), (x - 50) / 220), scan);
+    });
+    Mask desk(W, H);
+    desk.box({512, 470}, {520, 64});
+    c.paint(desk, hex(0x0b0a0a));
+
+    auto hooded = [](Mask& m, float dx) {
+        m.polygon({{520 + dx, 90}, {600 + dx, 110}, {640 + dx, 200}, {630 + dx, 290}, {560 + dx, 300}, {470 + dx, 280},
+                   {440 + dx, 190}, {460 + dx, 120}}, 2);                                    // hood
+        m.polygon({{430 + dx, 270}, {660 + dx, 270}, {760 + dx, 420}, {330 + dx, 420}}, 2);  // body
+    };
+    Mask body(W, H), lit(W, H);
+    hooded(body, 0);
+    hooded(lit, -7);
+    c.paint(lit, hex(0x7fd8ff));
+    c.paint(body, hex(0x07090b));
+    Mask face(W, H);
+    face.ellipse({492, 210}, {18, 46});
+    c.paint(face, hex(0x6aa7bf), 0.55f);
+    c.finish(103, 0.045f, 0.55f, 0.3f);
+    SaveJpg(c, "dude2.jpg");
+}
+
+// --- the mask ---------------------------------------------------------------------
+
+void TheMask()
+{
+    const int W = 1024, H = 512;
+    Canvas c(W, H);
+    c.fill([&](float x, float y) {
+        float fold = 0.6f + 0.4f * std::sin(x * 0.05f + std::sin(y * 0.01f) * 2);
+        return scale(vgradient(hex(0x4a0c10), hex(0x160304), y, H), 0.7f + 0.3f * fold);
+    });
+    const Vec centre = {512, 250};
+    Mask face(W, H), holes(W, H), mouth(W, H), strings(W, H);
+    face.add(300, 20, 724, 490, [&](Vec p) {
+        Vec q = p - centre;
+        float widen = 1.0f - 0.35f * smooth(-40, 220, q.y);  // narrower towards the chin
+        return sd_ellipse({centre.x + q.x / widen, p.y}, centre, {190, 225});
+    });
+    for (float side : {-1.0f, 1.0f}) {
+        holes.add(380, 160, 650, 260, [&](Vec p) {
+            Vec q = {(p.x - centre.x) * side - 82, p.y - 205};
+            float lid = 26 - 0.0022f * q.x * q.x * 3.2f;
+            return std::max(std::fabs(q.y) - lid * 0.75f, std::fabs(q.x) - 52);
+        });
+        strings.segment({centre.x + side * 188, 200}, {centre.x + side * 420, 170 + side * 20}, 3);
+    }
+    mouth.add(440, 350, 584, 400, [&](Vec p) {
+        float q = (p.x - centre.x) / 60;
+        return std::max(std::fabs(p.y - 375 - 6 * q * q) - 5, std::fabs(p.x - centre.x) - 58);
+    });
+    c.paint(strings, hex(0x1a0a0a));
+    Mask shadow = face;
+    c.paint(shadow.blurred(18), hex(0x000000), 0.7f);
+    c.paint(face, [&](float x, float y) {
+        float lx = (x - 470) / 260, ly = (y - 160) / 300;
+        float light = 1.05f - 0.9f * (lx * lx + ly * ly);
+        float ridge = std::exp(-std::pow((x - centre.x) / 14, 2)) * smooth(200, 280, y) * smooth(340, 300, y);
+        return scale(hex(0xe8dcc6), clamp01(light + ridge * 0.25f));
+    });
+    Mask brow(W, H);
+    for (float side : {-1.0f, 1.0f})
+        brow.segment({centre.x + side * 40, 170}, {centre.x + side * 140, 160 - 8}, 4, 3);
+    c.paint(brow, hex(0x5a4a3a), 0.6f);
+    c.paint(holes.blurred(4), hex(0x3a2a1a), 0.8f);
+    c.paint(holes, hex(0x050203));
+    c.paint(mouth, hex(0x2a0a0a), 0.9f);
+    Mask gild(W, H);
+    for (float side : {-1.0f, 1.0f})
+        gild.add(380, 150, 650, 270, [&](Vec p) {
+            Vec q = {(p.x - centre.x) * side - 82, p.y - 205};
+            float lid = 26 - 0.0022f * q.x * q.x * 3.2f;
+            float d = std::max(std::fabs(q.y) - lid * 0.75f, std::fabs(q.x) - 52);
+            return std::fabs(d - 5) - 2.5f;
+        });
+    c.paint(gild, hex(0xc89a3a), 0.9f);
+    c.finish(104);
+    SaveJpg(c, "mask.jpg");
+}
+
+// --- the handwritten note -----------------------------------------------------------
+
+// One handwritten word: a cursive trochoid with varying loop heights, as a
+// pen path.
+std::vector<Vec> Word(Rng& rng, float x, float baseline, int letters, float size, float slant)
+{
+    std::vector<Vec> path;
+    float t = 0;
+    for (int l = 0; l < letters; l++) {
+        float height = rng.uniform() < 0.25f ? size * 2.2f : size * rng.range(0.8f, 1.1f);
+        float below = rng.uniform() < 0.12f ? size * 1.4f : 0;
+        for (int s = 0; s < 16; s++, t += PI * 2 / 16) {
+            float loop = std::cos(t);
+            float px = x + t * size * 0.26f - size * 0.35f * std::sin(t);
+            float py = baseline - (0.5f - 0.5f * loop) * height + (loop > 0.9f ? below * (loop - 0.9f) * 10 : 0);
+            path.push_back({px + (baseline - py) * slant, py + rng.range(-0.4f, 0.4f)});
+        }
+    }
+    return path;
+}
+
+void Note()
+{
+    const int W = 1024, H = 512;
+    Canvas c(W, H);
+    c.fill([&](float x, float y) {
+        float grain = 0.85f + 0.15f * stb_perlin_noise3(x * 0.02f, y * 0.2f, 0, 0, 0, 0);
+        return scale(hex(0x2a1a10), grain * (1.2f - 0.8f * (x / W)));
+    });
+    // The paper: slightly turned, with a shadow and a fold.
+    const float angle = -0.05f;
+    const Vec centre = {520, 256}, half = {330, 220};
+    auto paper_sd = [&](Vec p) {
+        Vec q = p - centre;
+        Vec r = {q.x * std::cos(angle) + q.y * std::sin(angle), -q.x * std::sin(angle) + q.y * std::cos(angle)};
+        return sd_box(r + centre, centre, half, 3);
+    };
+    Mask paper(W, H), paper_shadow(W, H);
+    paper.add(150, 0, 900, 512, paper_sd);
+    paper_shadow.add(150, 0, 920, 512, [&](Vec p) { return paper_sd(p - Vec{14, 16}); });
+    c.paint(paper_shadow.blurred(10), hex(0x000000), 0.7f);
+    c.paint(paper, [&](float x, float y) {
+        float fold = std::fabs((x - 520) * std::cos(angle) + (y - 256) * std::sin(angle));
+        float k = 1.0f - 0.08f * smooth(6, 0, fold) - 0.1f * (y / H);
+        return scale(hex(0xeadfc4), k);
+    });
+    Mask ruled(W, H);
+    for (int i = 0; i < 10; i++) {
+        float y = 110 + i * 34;
+        ruled.segment({205, y + (205 - 520) * angle}, {835, y + (835 - 520) * angle}, 0.6f);
+    }
+    c.paint(ruled, hex(0x8aa6c0), 0.35f);
+
+    // The handwriting, in blue-black ink, line by line with the paper's slant.
+    Rng rng(41);
+    Mask ink(W, H);
+    for (int line = 0; line < 8; line++) {
+        float y = 104 + line * 34;
+        float x = line == 0 ? 620 : 220 + (line == 1 ? 30 : 0);
+        float end = line == 0 ? 800 : (line == 7 ? 520 : 800);
+        while (x < end) {
+            int letters = 2 + rng.below(6);
+            float base = y + (x - 520) * angle;  // the paper's slant
+            std::vector<Vec> word = Word(rng, x, base, letters, 9.5f, 0.25f);
+            ink.polyline(word, 1.25f);
+            x = word.back().x + rng.range(14, 24);
+        }
+    }
+    // Signature with a flourish, and an underline.
+    std::vector<Vec> sig = Word(rng, 560, 410 + 40 * angle, 6, 14, 0.35f);
+    ink.polyline(sig, 1.6f);
+    ink.segment({550, 424 + 40 * angle}, {780, 424 + 260 * angle}, 1.3f);
+    c.paint(ink, hex(0x1a2344), 0.92f);
+    // A coffee ring.
+    Mask ring(W, H);
+    ring.add(650, 300, 860, 500, [&](Vec p) { return std::fabs(sd_circle(p, {760, 400}, 62)) - 3; }, 2);
+    c.paint(ring, hex(0x7a4a22), 0.3f);
+    // Lamp light from the top left.
+    c.fill([&](float x, float y) {
+        Colour d = c.at((int)x, (int)y);
+        float l = 1.15f - 0.9f * std::hypot((x - 300) / 900, (y - 60) / 600);
+        return scale(d, std::max(0.2f, l));
+    });
+    c.finish(105);
+    SaveJpg(c, "note.jpg");
+}
+
+// --- the exit sign -----------------------------------------------------------------
+
+void ExitSign()
+{
+    const int W = 1024, H = 512;
+    Canvas c(W, H);
+    c.fill([&](float x, float y) {
+        float corridor = smooth(520, 80, std::fabs(x - 512));
+        return mix(hex(0x07090a), hex(0x141a18), corridor * (1 - y / H * 0.5f));
+    });
+    Mask sign(W, H), face(W, H), text(W, H), man(W, H);
+    sign.box({512, 200}, {250, 90}, 10);
+    face.box({512, 200}, {236, 76}, 6);
+    Bold().centred(text, "EXIT", 580, 240, 110);
+    // The running man and his arrow, drawn with round strokes.
+    man.circle({345, 150}, 13);
+    man.segment({338, 168}, {325, 215}, 9);      // torso
+    man.segment({333, 178}, {360, 196}, 6);      // arm forward
+    man.segment({360, 196}, {376, 182}, 6);
+    man.segment({333, 180}, {306, 188}, 6);      // arm back
+    man.segment({325, 215}, {352, 238}, 7);      // front leg
+    man.segment({352, 238}, {352, 262}, 7);
+    man.segment({325, 215}, {306, 240}, 7);      // back leg
+    man.segment({306, 240}, {286, 236}, 7);
+    man.polygon({{390, 190}, {420, 190}, {420, 178}, {446, 202}, {420, 226}, {420, 214}, {390, 214}});
+    c.glow(sign, hex(0x30ff7a), 80, 0.55f);
+    c.paint(sign, hex(0x1c2220));
+    c.paint(face, [&](float, float y) { return vgradient(hex(0x19c45a), hex(0x0d8a3c), y - 124, 152); });
+    c.glow(text, hex(0xd8ffe4), 6, 0.8f);
+    c.paint(text, hex(0xf4fff6));
+    c.paint(man, hex(0xf4fff6));
+    Mask spill(W, H);
+    spill.ellipse({512, 420}, {360, 70}, 60);
+    c.paint(spill, hex(0x1a8a4a), 0.25f);
+    Mask rail(W, H);
+    rail.box({512, 302}, {230, 6});
+    c.paint(rail, hex(0x0a0d0c));
+    c.finish(106, 0.05f, 0.6f, 0.4f);
+    SaveJpg(c, "exit.jpg");
+}
+
+// --- comic pages ------------------------------------------------------------------
+
+// Halftone dots of the given ink over the region of the mask, tone from 0
+// (no dots) to 1 (solid), on a 7-pixel screen turned 45 degrees.
+void Halftone(Canvas& c, const Mask& region, Colour ink, const std::function<float(float, float)>& tone)
+{
+    Mask dots(c.w, c.h);
+    for (int y = 0; y < c.h; y++)
+        for (int x = 0; x < c.w; x++) {
+            if (region.get(x, y) <= 0) continue;
+            float u = (x + y) * 0.7071f / 7.0f, v = (x - y) * 0.7071f / 7.0f;
+            float du = u - std::floor(u) - 0.5f, dv = v - std::floor(v) - 0.5f;
+            float r = std::sqrt(clamp01(tone(x + 0.5f, y + 0.5f))) * 0.62f;
+            float d = (std::sqrt(du * du + dv * dv) - r) * 7.0f;
+            dots.at(x, y) = clamp01(0.5f - d) * region.get(x, y);
+        }
+    c.paint(dots, ink);
+}
+
+// Splits the page into panels: a row of one or two on top, two or three below.
+std::vector<std::pair<Vec, Vec>> Panels(Rng& rng, int W, int H)
+{
+    const float gap = 10, margin = 14;
+    std::vector<std::pair<Vec, Vec>> panels;
+    float split = rng.range(0.45f, 0.6f) * H;
+    int top = 1 + rng.below(2), bottom = 2 + rng.below(2);
+    for (int row = 0; row < 2; row++) {
+        int n = row ? bottom : top;
+        float y0 = row ? split + gap / 2 : margin, y1 = row ? H - margin : split - gap / 2;
+        float x = margin;
+        for (int i = 0; i < n; i++) {
+            float remaining = W - margin - x;
+            float w = i == n - 1 ? remaining : remaining / (n - i) * rng.range(0.8f, 1.2f) - gap / 2;
+            panels.push_back({{x, y0}, {x + w, y1}});
+            x += w + gap;
+        }
+    }
+    return panels;
+}
+
+Mask PanelMask(int W, int H, Vec a, Vec b)
+{
+    Mask m(W, H);
+    m.box((a + b) * 0.5f, (b - a) * 0.5f);
+    return m;
+}
+
+void Balloon(Canvas& c, Vec at, const std::string& text, float size, Vec tail)
+{
+    float w = Bold().width(text, size) + size * 1.2f, h = size * 1.8f;
+    Mask outline(c.w, c.h), fill(c.w, c.h), letters(c.w, c.h);
+    outline.ellipse(at, {w / 2 + 3, h / 2 + 3});
+    outline.polygon({{at.x - 10, at.y + h / 2 - 6}, {at.x + 12, at.y + h / 2 - 6}, tail});
+    fill.ellipse(at, {w / 2, h / 2});
+    fill.polygon({{at.x - 7, at.y + h / 2 - 8}, {at.x + 9, at.y + h / 2 - 8}, tail + Vec{0, -5}});
+    Bold().centred(letters, text, at.x, at.y + size * 0.36f, size);
+    c.paint(outline, hex(0x111111));
+    c.paint(fill, hex(0xfbf6e6));
+    c.paint(letters, hex(0x111111));
+}
+
+void Caption(Canvas& c, Vec at, const std::string& text, float size, Colour paper)
+{
+    float w = Bold().width(text, size) + 16;
+    Mask box(c.w, c.h), border(c.w, c.h), letters(c.w, c.h);
+    border.box({at.x + w / 2, at.y + size * 0.6f}, {w / 2 + 2, size * 0.6f + 2});
+    box.box({at.x + w / 2, at.y + size * 0.6f}, {w / 2, size * 0.6f});
+    Bold().draw(letters, text, at.x + 8, at.y + size * 0.98f, size);
+    c.paint(border, hex(0x111111));
+    c.paint(box, paper);
+    c.paint(letters, hex(0x111111));
+}
+
+void PanelBorders(Canvas& c, const std::vector<std::pair<Vec, Vec>>& panels)
+{
+    Mask border(c.w, c.h);
+    for (auto& p : panels)
+        border.add(p.first.x - 3, p.first.y - 3, p.second.x + 3, p.second.y + 3, [&](Vec q) {
+            return std::fabs(sd_box(q, (p.first + p.second) * 0.5f, (p.second - p.first) * 0.5f)) - 1.8f;
+        });
+    c.paint(border, hex(0x101010));
+}
+
+// The police story: night streets, a cop under the light bar, sirens.
+void CopPage(int n)
+{
+    const int W = 640, H = 360;
+    Rng rng(200 + n);
+    Canvas c(W, H, hex(0xf1e8d0));
+    std::vector<std::pair<Vec, Vec>> panels = Panels(rng, W, H);
+    const char* lines[] = {"FREEZE!", "WHO'S THERE?", "DROP IT!", "NOT AGAIN...", "HE'S GONE!", "COVER ME!",
+                           "IT'S TOO LATE", "STAY DOWN!", "LISTEN..."};
+    for (size_t i = 0; i < panels.size(); i++) {
+        Vec a = panels[i].first, b = panels[i].second;
+        Vec mid = (a + b) * 0.5f, size = b - a;
+        Mask panel = PanelMask(W, H, a, b);
+        bool red = (i + n) % 2 == 0;
+        Colour sky = red ? hex(0x2a3a7a) : hex(0x6a1a2a);
+        c.paint(panel, [&](float, float y) { return vgradient(sky, hex(0x120e18), y - a.y, size.y); });
+        Halftone(c, panel, hex(0x05060a, 0.6f), [&](float, float y) { return 0.15f + 0.6f * (y - a.y) / size.y; });
+        // Skyline.
+        Mask city(W, H);
+        for (float x = a.x; x < b.x; x += rng.range(18, 40))
+            city.box({x, b.y - size.y * 0.2f}, {rng.range(8, 18), size.y * rng.range(0.18f, 0.45f)});
+        Mask clip = panel;
+        for (size_t k = 0; k < city.v.size(); k++) city.v[k] = std::min(city.v[k], clip.v[k]);
+        c.paint(city, hex(0x0a0a12));
+        // A siren light: red or blue glow.
+        Mask light(W, H);
+        light.circle({a.x + size.x * rng.range(0.2f, 0.8f), a.y + size.y * 0.3f}, 6);
+        c.glow(light, red ? hex(0xff3030) : hex(0x3070ff), 18, 1.2f);
+        // The cop: cap and shoulders, in silhouette.
+        if (i % 2 == 0) {
+            Mask cop(W, H);
+            float s = size.y / 180, x = a.x + size.x * rng.range(0.3f, 0.7f), y = b.y;
+            cop.ellipse({x, y - 120 * s}, {24 * s, 28 * s});
+            cop.box({x, y - 150 * s}, {28 * s, 10 * s}, 3);
+            cop.box({x + 4 * s, y - 140 * s}, {34 * s, 4 * s});
+            cop.polygon({{x - 60 * s, y}, {x + 60 * s, y}, {x + 48 * s, y - 84 * s}, {x - 48 * s, y - 84 * s}});
+            for (size_t k = 0; k < cop.v.size(); k++) cop.v[k] = std::min(cop.v[k], panel.v[k]);
+            c.paint(cop, hex(0x08080c));
+            Mask badge(W, H);
+            badge.polygon({{x - 20 * s, y - 62 * s}, {x - 12 * s, y - 70 * s}, {x - 4 * s, y - 62 * s}, {x - 12 * s, y - 50 * s}});
+            c.paint(badge, hex(0xe8c050));
+        }
+        if (i == 1 || (panels.size() == 3 && i == 2))
+            Balloon(c, {mid.x, a.y + 30}, lines[(n + i) % 9], 15, {mid.x + 20, a.y + 70});
+    }
+    PanelBorders(c, panels);
+    Caption(c, {22, 20}, "COPKILLER  #" + std::to_string(n), 15, hex(0xf6d64a));
+    c.finish(300 + n, 0.03f, 0.3f, 0.6f);
+    SaveJpg(c, "copkiller" + std::to_string(n) + ".jpg");
+}
+
+// The drip story: drops, splashes and a "PRIP!" burst.
+void PripPage(int n)
+{
+    const int W = 640, H = 360;
+    Rng rng(400 + n);
+    Canvas c(W, H, hex(0xf4ecd8));
+    std::vector<std::pair<Vec, Vec>> panels = Panels(rng, W, H);
+    const uint32_t palette[] = {0x4ab0c8, 0xf08a3a, 0x9ad06a, 0xe05a8a, 0xf0d040};
+    for (size_t i = 0; i < panels.size(); i++) {
+        Vec a = panels[i].first, b = panels[i].second;
+        Vec mid = (a + b) * 0.5f, size = b - a;
+        Mask panel = PanelMask(W, H, a, b);
+        Colour paper = hex(palette[(n + i) % 5]);
+        c.paint(panel, paper);
+        Halftone(c, panel, scale(paper, 0.55f), [&](float x, float y) {
+            return 0.5f * clamp01(std::hypot(x - mid.x, y - mid.y) / (0.6f * size.x));
+        });
+        if (i == 0) {
+            // Action lines and the burst.
+            Mask speed(W, H);
+            for (int k = 0; k < 26; k++) {
+                float t = k / 26.0f * 2 * PI + rng.range(0, 0.1f);
+                speed.segment({mid.x + std::cos(t) * size.y * 0.35f, mid.y + std::sin(t) * size.y * 0.35f},
+                              {mid.x + std::cos(t) * size.x, mid.y + std::sin(t) * size.x}, 1.2f);
+            }
+            for (size_t k = 0; k < speed.v.size(); k++) speed.v[k] = std::min(speed.v[k], panel.v[k]);
+            c.paint(speed, hex(0x111111), 0.8f);
+            std::vector<Vec> star;
+            for (int k = 0; k < 24; k++) {
+                float t = k / 24.0f * 2 * PI, r = (k % 2 ? 0.55f : 1.0f) * std::min(size.x * 0.42f, size.y * 0.46f);
+                star.push_back({mid.x + std::cos(t) * r * 1.3f, mid.y + std::sin(t) * r});
+            }
+            Mask burst(W, H), edge(W, H), word(W, H);
+            edge.add(a.x, a.y, b.x, b.y, [&](Vec p) { return sd_polygon(p, star) - 3; });
+            burst.polygon(star);
+            float fs = std::min(size.y * 0.3f, size.x * 0.18f);
+            Bold().centred(word, "PRIP!", mid.x, mid.y + fs * 0.36f, fs);
+            c.paint(edge, hex(0x111111));
+            c.paint(burst, hex(0xfff3a0));
+            Mask shadow = word;
+            for (size_t k = 0; k < shadow.v.size(); k++) shadow.v[k] = 0;
+            Bold().centred(shadow, "PRIP!", mid.x + 3, mid.y + fs * 0.36f + 3, fs);
+            c.paint(shadow, hex(0x111111));
+            c.paint(word, hex(0xe0302a));
+        } else {
+            // A falling drop and its rings.
+            Mask drop(W, H), rings(W, H), shine(W, H);
+            float r = std::min(size.x, size.y) * 0.16f;
+            Vec d = {a.x + size.x * rng.range(0.3f, 0.7f), a.y + size.y * 0.38f};
+            drop.circle(d, r);
+            drop.polygon({{d.x, d.y - 2.6f * r}, {d.x + 0.86f * r, d.y - 0.5f * r}, {d.x - 0.86f * r, d.y - 0.5f * r}});
+            shine.ellipse({d.x - r * 0.35f, d.y - r * 0.1f}, {r * 0.18f, r * 0.35f});
+            for (int k = 1; k <= 3; k++)
+                rings.add(a.x, a.y, b.x, b.y, [&](Vec p) {
+                    return std::fabs(sd_ellipse(p, {d.x, b.y - size.y * 0.16f}, {k * r * 1.2f, k * r * 0.3f})) - 1.5f;
+                });
+            for (size_t k = 0; k < rings.v.size(); k++) rings.v[k] = std::min(rings.v[k], panel.v[k]);
+            c.paint(rings, hex(0x1a3a6a));
+            c.paint(drop, hex(0x2a6ac8));
+            c.paint(shine, hex(0xe8f4ff));
+            Mask small(W, H);
+            float fs = size.y * 0.16f;
+            Bold().draw(small, n % 2 ? "prip" : "prip...", a.x + 12, b.y - 14, fs);
+            c.paint(small, hex(0x111111));
+        }
+    }
+    PanelBorders(c, panels);
+    c.finish(500 + n, 0.03f, 0.3f, 0.4f);
+    SaveJpg(c, "prip" + std::to_string(n) + ".jpg");
+}
+
+// --- the shield -------------------------------------------------------------------
+
+std::vector<Vec> ShieldOutline(Vec top_centre, float half_width, float height)
+{
+    std::vector<Vec> pts;
+    float x0 = top_centre.x - half_width, x1 = top_centre.x + half_width, y0 = top_centre.y;
+    float straight = y0 + height * 0.42f, tip = y0 + height;
+    pts.push_back({x0, y0});
+    pts.push_back({x1, y0});
+    for (int i = 0; i <= 24; i++) {
+        float t = i / 24.0f;
+        float x = x1 - (x1 - top_centre.x) * (1 - std::cos(t * PI / 2));
+        float y = straight + (tip - straight) * std::sin(t * PI / 2);
+        pts.push_back({x, y});
+    }
+    for (int i = 24; i >= 0; i--) {
+        float t = i / 24.0f;
+        float x = x0 + (top_centre.x - x0) * (1 - std::cos(t * PI / 2));
+        float y = straight + (tip - straight) * std::sin(t * PI / 2);
+        pts.push_back({x, y});
+    }
+    return pts;
+}
+
+void Aegis()
+{
+    const int W = 1024, H = 512;
+    Canvas c(W, H);
+    c.fill([&](float x, float y) {
+        float r = std::hypot((x - 512) / 600, (y - 240) / 400);
+        return mix(hex(0x1a2038), hex(0x05060c), clamp01(r));
+    });
+    std::vector<Vec> outer = ShieldOutline({512, 50}, 170, 410);
+    Mask shield(W, H), field(W, H), left(W, H), chevron(W, H), star(W, H), gloss(W, H);
+    shield.polygon(outer);
+    field.add(330, 40, 700, 470, [&](Vec p) { return sd_polygon(p, outer) + 14; });
+    left = field;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            if (x >= 512) left.at(x, y) = 0;
+    chevron.polygon({{350, 320}, {512, 190}, {674, 320}, {674, 370}, {512, 240}, {350, 370}});
+    for (size_t k = 0; k < chevron.v.size(); k++) chevron.v[k] = std::min(chevron.v[k], field.v[k]);
+    std::vector<Vec> s;
+    for (int k = 0; k < 10; k++) {
+        float t = -PI / 2 + k * PI / 5, r = k % 2 ? 22 : 54;
+        s.push_back({512 + std::cos(t) * r, 130 + std::sin(t) * r});
+    }
+    star.polygon(s);
+    c.glow(shield, hex(0x6a80c0), 40, 0.5f);
+    c.paint(shield, [&](float x, float y) {
+        float k = 0.6f + 0.4f * std::sin((x - y) * 0.02f);
+        return scale(hex(0xd8b060), 0.6f + 0.5f * k);
+    });
+    c.paint(field, hex(0x16306a));
+    c.paint(left, hex(0x7a1a22));
+    c.paint(chevron, [&](float x, float) { return scale(hex(0xe8d090), 0.8f + 0.2f * std::cos(x * 0.01f)); });
+    c.glow(star, hex(0xffe8a0), 10, 0.6f);
+    c.paint(star, hex(0xf4e6b8));
+    gloss.ellipse({450, 140}, {80, 130}, 60);
+    for (size_t k = 0; k < gloss.v.size(); k++) gloss.v[k] = std::min(gloss.v[k], shield.v[k]);
+    c.paint(gloss, hex(0xffffff), 0.12f);
+    Mask banner(W, H), words(W, H);
+    banner.polygon({{330, 452}, {694, 452}, {680, 478}, {694, 504}, {330, 504}, {344, 478}});
+    Serif().centred(words, "AEGIS", 512, 492, 34);
+    c.paint(banner, hex(0xd8c8a0));
+    c.paint(words, hex(0x2a1a10));
+    c.finish(107);
+    SaveJpg(c, "aegis.jpg");
+}
+
+// --- overlay letters --------------------------------------------------------------
+
+void OverlayLetter(int n, const std::string& letter)
+{
+    const int W = 512, H = 512;
+    Canvas c(W, H, rgb(0, 0, 0, 0));
+    Mask glyph(W, H);
+    float size = 430;
+    Bold().centred(glyph, letter, 256, 256 + size * 0.36f, size);
+    // Glow and outline live in the alpha: the letter stands on transparency.
+    Mask halo = glyph.blurred(16), edge = glyph.blurred(3);
+    c.paint(halo, hex(0xff5a2a), 0.8f);
+    c.paint(edge, hex(0x3a0a06), 0.95f);
+    c.paint(glyph, [&](float, float y) { return vgradient(hex(0xfff4dc), hex(0xffb870), y - 60, 400); });
+    SavePng(c, "ll" + std::to_string(n) + ".png");
+}
+
+// --- the eye -----------------------------------------------------------------------
+
+void GrayEye()
+{
+    const int W = 512, H = 512;
+    const Vec centre = {256, 256};
+    Canvas c(W, H);
+    c.fill([&](float x, float y) {
+        Vec p = {x - centre.x, y - centre.y};
+        // Eyelids: an almond opening.
+        float lid_half = 150 * (1 - std::pow(p.x / 240, 2));
+        float open = lid_half - std::fabs(p.y);
+        float skin_n = stb_perlin_noise3(x * 0.03f, y * 0.03f, 1, 0, 0, 0);
+        float skin = 0.42f + 0.05f * skin_n - 0.15f * smooth(-30, 10, open);
+        if (open < 0) {
+            float crease = std::exp(-std::pow((p.y + lid_half + 40) / 10, 2)) * 0.12f;
+            return rgb(skin - crease, skin - crease, skin - crease);
+        }
+        float r = std::hypot(p.x, p.y), a = std::atan2(p.y, p.x);
+        float sclera = 0.82f - 0.25f * std::pow(r / 240, 2);
+        float v = sclera;
+        const float iris = 96, pupil = 34;
+        if (r < iris + 3) {
+            float fibres = stb_perlin_noise3(a * 12, r * 0.08f, 3, 0, 0, 0);
+            float rings = 0.5f + 0.5f * std::sin(r * 0.35f);
+            float tone = 0.38f + 0.14f * fibres + 0.05f * rings - 0.2f * smooth(iris - 20, iris, r);
+            v = mix(rgb(v, v, v), rgb(tone, tone, tone), smooth(iris + 3, iris - 1, r)).r;
+        }
+        if (r < pupil + 2) v = mix(rgb(v, v, v), rgb(0.03f, 0.03f, 0.03f), smooth(pupil + 2, pupil - 1, r)).r;
+        v -= 0.25f * smooth(40, 0, open);  // shadow under the lid
+        return rgb(v, v, v);
+    });
+    Mask highlight(W, H), lashes(W, H);
+    highlight.ellipse({222, 222}, {16, 12}, 3);
+    Rng rng(31);
+    for (int i = 0; i < 60; i++) {
+        float x = -200 + i * 400.0f / 60 + rng.range(-3, 3);
+        float lid_half = 150 * (1 - std::pow(x / 240, 2));
+        Vec root = {centre.x + x, centre.y - lid_half};
+        lashes.segment(root, root + Vec{x * 0.12f + rng.range(-4, 4), -rng.range(18, 34)}, 1.3f);
+    }
+    c.paint(lashes, hex(0x0c0c0c), 0.9f);
+    c.paint(highlight, hex(0xffffff), 0.9f);
+    c.finish(108, 0.04f, 0.6f, 0.0f);
+    for (Colour& p : c.px) p.r = p.g = p.b = (p.r + p.g + p.b) / 3;  // a grey photograph
+    SaveJpg(c, "grayeye.jpg");
+}
+
+// --- three rooms -------------------------------------------------------------------
+
+struct RoomStyle {
+    uint32_t wall, floor, ceiling, light;
+    int furniture;  // 0 bed and lamp, 1 bath tiles and mirror, 2 television and chair
+};
+
+void Room(int n, const RoomStyle& s)
+{
+    const int W = 1024, H = 512;
+    const Vec vp = {512 + (n - 2) * 40.0f, 230};
+    const float bx0 = 330 + (n - 2) * 40.0f, bx1 = 694 + (n - 2) * 40.0f, by0 = 120, by1 = 330;
+    Canvas c(W, H);
+    auto depth_shade = [&](Colour col, float x, float y) {
+        float d = std::hypot((x - vp.x) / 512, (y - vp.y) / 256);
+        return scale(col, 0.55f + 0.45f * clamp01(1.2f - d));
+    };
+    c.fill([&](float x, float y) {
+        // Which surface: back wall, floor, ceiling or a side wall.
+        if (x >= bx0 && x <= bx1 && y >= by0 && y <= by1) return depth_shade(hex(s.wall), x, y);
+        float tx = x < vp.x ? (x - vp.x) / (bx0 - vp.x) : (x - vp.x) / (bx1 - vp.x);
+        float ty = y < vp.y ? (y - vp.y) / (by0 - vp.y) : (y - vp.y) / (by1 - vp.y);
+        if (ty > tx) {
+            Colour base = y > vp.y ? hex(s.floor) : hex(s.ceiling);
+            if (y > vp.y && s.furniture != 1) {
+                float u = (x - vp.x) / (y - vp.y);  // planks run towards the vanishing point
+                if (std::fabs(std::fmod(u * 6 + 100.5f, 1.0f) - 0.5f) > 0.47f) base = scale(base, 0.7f);
+            }
+            if (y > vp.y && s.furniture == 1) {
+                float u = (x - vp.x) / (y - vp.y), v = 1000 / (y - vp.y + 1);
+                bool line = std::fabs(std::fmod(u * 5 + 100.5f, 1.0f) - 0.5f) > 0.46f ||
+                            std::fabs(std::fmod(v * 0.4f, 1.0f) - 0.5f) > 0.45f;
+                if (line) base = scale(base, 0.75f);
+            }
+            return depth_shade(base, x, y);
+        }
+        return depth_shade(scale(hex(s.wall), 0.75f), x, y);
+    });
+    Mask edges(W, H);
+    for (Vec corner : {Vec{bx0, by0}, Vec{bx1, by0}, Vec{bx0, by1}, Vec{bx1, by1}})
+        edges.segment(corner, vp + (corner - vp) * 4.0f, 1.2f);  // room edges run out from the vanishing point
+    edges.add(bx0 - 2, by0 - 2, bx1 + 2, by1 + 2, [&](Vec p) {
+        return std::fabs(sd_box(p, {(bx0 + bx1) / 2, (by0 + by1) / 2}, {(bx1 - bx0) / 2, (by1 - by0) / 2})) - 0.8f;
+    });
+    c.paint(edges, hex(0x000000), 0.35f);
+    Colour light = hex(s.light);
+    if (s.furniture == 0) {
+        // A window with the night and a bed under it, a lamp on the side.
+        Mask window(W, H), bars(W, H), bed(W, H), cover(W, H), lamp(W, H);
+        window.box({vp.x, 190}, {70, 50});
+        bars.box({vp.x, 190}, {2, 50});
+        bars.box({vp.x, 190}, {70, 2});
+        c.paint(window, [&](float, float y) { return vgradient(hex(0x0a0e28), hex(0x3a2a40), y - 140, 100); });
+        c.paint(bars, hex(0x2a1a12));
+        bed.polygon({{bx0 + 20, 300}, {bx1 - 60, 300}, {bx1 + 40, 420}, {bx0 - 90, 420}});
+        cover.polygon({{bx0 - 90, 420}, {bx1 + 40, 420}, {bx1 + 40, 460}, {bx0 - 90, 460}});
+        c.paint(bed, scale(light, 0.55f));
+        c.paint(cover, scale(light, 0.35f));
+        lamp.polygon({{bx1 + 110, 250}, {bx1 + 150, 250}, {bx1 + 162, 290}, {bx1 + 98, 290}});
+        c.glow(lamp, light, 70, 1.2f);
+        c.paint(lamp, hex(0xffe0a8));
+    } else if (s.furniture == 1) {
+        // Tiles, a mirror with a cold strip light, a sink.
+        Mask mirror(W, H), strip(W, H), sink(W, H);
+        mirror.box({vp.x, 200}, {80, 60}, 4);
+        strip.box({vp.x, 128}, {90, 4});
+        sink.polygon({{vp.x - 70, 290}, {vp.x + 70, 290}, {vp.x + 55, 330}, {vp.x - 55, 330}});
+        c.paint(mirror, [&](float x, float y) { return mix(hex(0x6a8a90), hex(0x203034), clamp01((x - vp.x + y - 200) / 160 + 0.5f)); });
+        c.glow(strip, light, 40, 1.4f);
+        c.paint(strip, hex(0xf0ffff));
+        c.paint(sink, hex(0xc8d4d4));
+    } else {
+        // A television glowing in the dark and an empty chair.
+        Mask tv(W, H), screen(W, H), chair(W, H);
+        tv.box({vp.x + 90, 292}, {70, 52}, 6);
+        screen.box({vp.x + 86, 290}, {54, 40}, 8);
+        chair.box({vp.x - 150, 330}, {50, 70}, 6);
+        chair.box({vp.x - 150, 410}, {70, 16}, 4);
+        chair.box({vp.x - 205, 450}, {6, 36});
+        chair.box({vp.x - 95, 450}, {6, 36});
+        c.paint(tv, hex(0x0c0a0e));
+        c.glow(screen, light, 90, 1.6f);
+        c.paint(screen, [&](float, float y) { return scale(hex(0xc8a8ff), 0.8f + 0.2f * std::sin(y * 1.6f)); });
+        c.paint(chair, hex(0x07060a));
+    }
+    c.finish(110 + n);
+    SaveJpg(c, "room" + std::to_string(n) + ".jpg");
+}
+
+// --- the text overlay ---------------------------------------------------------------
+
+void TextOverlay()
+{
+    const int W = 1024, H = 512;
+    Canvas c(W, H, rgb(0, 0, 0, 0));
+    Mask text(W, H);
+    const Font& f = Terminal();
+    f.draw(text, "PLAY  >", 60, 90, 64);
+    f.draw(text, "CH 03", 790, 90, 64);
+    f.centred(text, "ORVIC", 512, 290, 150);
+    f.centred(text, "- SIGNAL FROM THE OTHER ROOM -", 512, 350, 36);
+    f.draw(text, "SP  0:03:11", 60, 470, 52);
+    f.draw(text, "TRACKING", 760, 470, 52);
+    Mask shadow = text.blurred(3);
+    c.paint(shadow, hex(0x000000), 0.9f);
+    c.paint(text, [&](float, float y) { return y > 200 && y < 360 ? hex(0xd8b8ff) : hex(0xf4f4f4); });
+    SavePng(c, "orvictext1.png");
+}
+
+// --- the logo texture ------------------------------------------------------------------
+
+void LogoTexture()
+{
+    const int W = 512, H = 512;
+    Canvas c(W, H, rgb(0, 0, 0, 0));
+    std::vector<Vec> hexagon, inner;
+    for (int k = 0; k < 6; k++) {
+        float t = PI / 6 + k * PI / 3;
+        hexagon.push_back({256 + std::cos(t) * 240, 256 + std::sin(t) * 240});
+        inner.push_back({256 + std::cos(t) * 200, 256 + std::sin(t) * 200});
+    }
+    Mask plate(W, H), field(W, H), z(W, H);
+    plate.polygon(hexagon);
+    field.polygon(inner);
+    z.polygon({{150, 150}, {362, 150}, {362, 190}, {215, 322}, {362, 322}, {362, 362}, {150, 362}, {150, 322},
+               {297, 190}, {150, 190}});
+    c.paint(plate, [&](float x, float y) { return scale(hex(0xb8c0c8), 0.7f + 0.3f * std::sin((x + y) * 0.015f)); });
+    c.paint(field, [&](float, float y) { return vgradient(hex(0x1a1030), hex(0x3a1a50), y - 56, 400); });
+    c.glow(z, hex(0xb060ff), 14, 0.8f);
+    c.paint(z, [&](float x, float) { return mix(hex(0xf0e0ff), hex(0xffc070), x / W); });
+    SavePng(c, "zandogon.png");
+}
+
+// --- tape noise --------------------------------------------------------------------
+
+void Noise()
+{
+    const int W = 640, H = 360;
+    Canvas c(W, H);
+    Rng rng(9);
+    c.fill([&](float, float y) {
+        float v = rng.uniform() * 0.8f + 0.1f * std::sin(y * 0.9f);
+        return rgb(v, v, v);
+    });
+    SaveJpg(c, "noise.jpg");
+}
+
+}  // namespace
+
+int main()
+{
+    NightStreet();
+    FigureOne();
+    FigureTwo();
+    TheMask();
+    Note();
+    ExitSign();
+    for (int n = 1; n <= 9; n++) {
+        CopPage(n);
+        PripPage(n);
+    }
+    Aegis();
+    const char* letters[] = {"A", "E", "G", "I", "S"};
+    for (int n = 1; n <= 5; n++) OverlayLetter(n, letters[n - 1]);
+    GrayEye();
+    Room(1, {0x5a3a2a, 0x3a2418, 0x2a1e18, 0xffa850, 0});
+    Room(2, {0x4a6a6a, 0x8aa0a0, 0x2a3434, 0xa0e8ff, 1});
+    Room(3, {0x2e2238, 0x1a1420, 0x141018, 0xa070ff, 2});
+    TextOverlay();
+    LogoTexture();
+    Noise();
+    return 0;
+}
