@@ -266,9 +266,12 @@ void ComposeAccent(Track& a)
 void ComposeFlash(Track& f)
 {
     f.Control(0, ccEffectControl1, 0);
+    // A flash lasts one beat; none starts in the section's last beat, so
+    // every flash ends inside the eye scene.
     ForEachBeat(EYE, [&](long tick, int bar, int beat) {
-        if (beat == 0 && bar % 2 == 0) f.Control(tick, ccEffectControl1, 127);
-        if (beat == 1 && bar % 2 == 0) f.Control(tick, ccEffectControl1, 0);
+        if (bar % 2 != 0 || tick + BEAT >= SectionEnd(EYE)) return;
+        if (beat == 0) f.Control(tick, ccEffectControl1, 127);
+        if (beat == 1) f.Control(tick, ccEffectControl1, 0);
     });
 }
 
