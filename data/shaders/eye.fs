@@ -1,5 +1,5 @@
-// One eye per grid square: the grey eye picture inside an almond-shaped lid,
-// its iris slightly tinted violet, rippling with the wave uniforms.
+// One eye per grid square: the grey eye picture, rippling with the wave
+// uniforms, its iris tinted violet, fading out towards the square's edges.
 #version 120
 
 uniform float waveTime;
@@ -20,12 +20,9 @@ void main()
                            cos(local.x * 10.0 + time * 0.0015 + waveWidth * 0.001));
 
     vec2 c = local - 0.5;
-    float lid = 0.5 - 1.6 * c.x * c.x;  // half-height of the almond at this x
-    float inside = smoothstep(0.02, -0.02, abs(c.y) - lid * 0.6);
-    if (inside <= 0.001) discard;
-
     vec3 eye = texture2D(texture0, local).rgb;
     float iris = smoothstep(0.2, 0.1, length(c));
-    eye = mix(eye, eye * vec3(0.85, 0.6, 1.15), iris);
-    gl_FragColor = vec4(eye, inside * 0.85);
+    eye = mix(eye, eye * vec3(0.85, 0.6, 1.15), iris) * 1.15;
+    float edge = smoothstep(0.5, 0.38, max(abs(c.x), abs(c.y)));
+    gl_FragColor = vec4(eye, edge * 0.85);
 }

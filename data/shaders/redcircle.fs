@@ -1,5 +1,6 @@
-// A red ring in every grid square, with the eye picture glowing through it
-// and fading towards the ring's centre; outside the ring the square is clear.
+// A red disc in every grid square: far away the spinning grid leaves trails
+// of red dots that draw circles; close up each disc shows the eye picture
+// glowing through a darker red rim.
 #version 120
 
 uniform float width;
@@ -12,11 +13,11 @@ void main()
 {
     vec2 local = object_xy - floor(object_xy / 10.0) * 10.0;
     float r = length(local - 0.5) * 2.0;  // 0 at the centre, 1 at the edge midpoints
-    float ring = smoothstep(0.06, 0.0, abs(r - 0.82));
-    float disc = smoothstep(0.86, 0.8, r);
-    if (ring + disc <= 0.001) discard;
+    float disc = smoothstep(1.0, 0.9, r);
+    if (disc <= 0.001) discard;
 
     vec3 eye = texture2D(texture0, local).rgb;
-    vec3 colour = vec3(0.95, 0.08, 0.05) * ring + eye * vec3(0.8, 0.12, 0.1) * disc * 0.6;
-    gl_FragColor = vec4(colour, max(ring, disc * 0.35));
+    float rim = smoothstep(0.55, 0.85, r);
+    vec3 colour = mix(vec3(1.0, 0.25, 0.15) * (0.5 + 0.8 * eye.r), vec3(0.75, 0.02, 0.04), rim);
+    gl_FragColor = vec4(colour, disc * 0.9);
 }

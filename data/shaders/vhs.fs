@@ -20,6 +20,11 @@ void main()
     vec2 size = vec2(width, height);
     vec2 uv = gl_FragCoord.xy / size;
     float e = clamp(effu, 0.0, 1.0);
+    if (e <= 0.0) {
+        // Clean: the picture as it is, at the cost of one texture read.
+        gl_FragColor = vec4(texture2D(texture0, uv).rgb, 1.0);
+        return;
+    }
     float t = time * 0.1;  // seconds
 
     // Tracking: a slow sideways sway of the lines, and a thin band of badly
