@@ -91,19 +91,22 @@ bool OggPlayer::yuv_buffer_try_lock(YUVBuffer* out)
     if (p.frame_serial == p.taken_serial) return false;   // nothing new since the last frame taken
 
     p.reader_lock.lock();
-    // The announced frame may have gone past its time before we got here;
-    // the next on-time frame is normally one decode away. The wait is
-    // bounded so that a decoder that cannot keep up never stalls the caller.
+    // The announced frame may have gone past its time before we got here (a
+    // frame whose time is over counts as gone even if the decoding thread
+    // has not noticed yet); the next on-time frame is normally one decode
+    // away. The wait is bounded so that a decoder that cannot keep up never
+    // stalls the caller.
+    auto on_time = [&p] { return p.frame_ready && p.frame_time >= p.get_time(); };
     double limit = std::min(std::max(p.frame_period, 0.005), 0.1);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-    while (!p.frame_ready && p.is_playing) {
+    while (!on_time() && p.is_playing) {
         auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         p.frame_cond.timed_wait(p.reader_lock, boost::posix_time::microseconds(left.count()));
     }
     // With the mutex held, is_playing false means the decoding thread is
     // releasing the decoder: leave it alone.
-    if (!p.frame_ready || !p.is_playing) {
+    if (!on_time() || !p.is_playing) {
         p.reader_lock.unlock();
         return false;
     }

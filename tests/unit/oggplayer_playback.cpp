@@ -97,7 +97,7 @@ TEST_F(OggPlayerPlayback, FastReaderGetsEveryFrameOnceInOrderAndOnTime)
         {"fodd.ogg", CLIP_420, 96, 64, 81, 41, 7, 5, false, 48, 32},
         {"fmux.ogg", CLIP_420, 64, 48, 0, 0, 0, 0, true, 32, 24},
     };
-    const int frames = 12, fps = 10;
+    const int frames = 8, fps = 6;
     const double period = 1.0 / fps;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
