@@ -1,5 +1,12 @@
 #include "engine/assets.h"
 
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+#include "engine/image.h"
+#include "engine/models/models.h"
+#include "engine/shaders.h"
+
 const char* shaderss[10] = {
     "vellumar_shaders/v3f-t2f-c4f.frag",
     "data/shaders/projector",
@@ -33,9 +40,50 @@ int textures[36] = {0};
 int room_texnum = 0;
 bool assets_loaded = false;
 
-// UNFINISHED: stand-in until the progressive loader exists. It loads nothing
-// and ends the loading phase on its first call.
+int texture_index = 0;
+const int skip_frames = 10;
+int skip_frames_count = 0;
+
+static const int IMAGES_TO_LOAD = 36;  // every entry but tex_noise
+
+bool LoadTextures()
+{
+    if (texture_index >= IMAGES_TO_LOAD) return false;
+    textures[texture_index] = LoadTexture(texturess[texture_index]);
+    texture_index += 1;
+    return true;
+}
+
+bool Load3DAssets()
+{
+    // Each import takes one importer of a pool of three for good.
+    static bool imported = false;
+    if (imported) return true;
+    imported = true;
+    kapsule = Import3DFromFile("data/models/kapsule.obj");
+    LoadGLTextures(kapsule);
+    zandothree = Import3DFromFile("data/models/zandomer.3ds");
+    LoadGLTextures(zandothree);
+    return true;
+}
+
 void Loader()
 {
-    assets_loaded = true;
+    if (assets_loaded) return;
+
+    skip_frames_count += 1;
+    if (skip_frames_count >= skip_frames) {
+        skip_frames_count = 0;
+        if (LoadShaders()) return;
+        if (LoadTextures()) return;
+        Load3DAssets();
+        assets_loaded = true;
+        return;
+    }
+
+    glClearColor(1.0f, 1.0f, 0.96f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFlush();
+    glutSwapBuffers();
+    glutPostRedisplay();
 }
