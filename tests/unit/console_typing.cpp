@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -127,7 +128,9 @@ TEST_F(ReplayTest, ReplayingEachRecordingLeavesItsText)
     EXPECT_EQ(console->input[0], 0);
     EXPECT_EQ(console->cursor, 0u);
 
-    // The playlist empties the lines between the two scenes.
+    // The lines are emptied between the two scenes (freed here, so the leak
+    // check stays quiet).
+    for (size_t i = 0; i < vector_size(console->lines); i++) free(*(char16_t* const*)vector_get(console->lines, i));
     vector_clear(console->lines);
     for (int i = 0; i < 209; i++) on_key_press(keyrec2[i]);
     EXPECT_EQ(AllLines(console).size(), 3u);
