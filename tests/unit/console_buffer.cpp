@@ -217,7 +217,9 @@ TEST_F(ConsoleTest, FullInputRejectsTypeAndLongYankIsRefused)
     console_process(c, "enter", 0);
     Type("0123456789");
     console_process(c, "home", 0);
+    CaptureStderr();
     console_process(c, "kill", 0);  // kill ring: 10 characters
+    EXPECT_EQ(GetCapturedStderr(), "Kill ring: 0123456789\n");
     std::string most(500, 'z');
     Type(most.c_str());
     console_process(c, "yank", 0);  // 500 + 10 = 510: allowed
