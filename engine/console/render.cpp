@@ -12,8 +12,8 @@ mat4 projection;
 // Two triangles per quad, relative to the quad's first vertex.
 static const GLuint QUAD_INDICES[6] = {0, 1, 2, 0, 2, 3};
 
-// Width of the cursor bar in pixels: wide enough to survive the post pass's
-// blur at window size, thin enough not to hide the character it stands at.
+// Width of the cursor bar in pixels: wide enough to stay visible through the
+// post pass's tape effect, thin enough not to hide the character beside it.
 static const int CURSOR_WIDTH = 2;
 
 // A quad from (x0, top) to (x1, bottom), textured from (s0, t0) to (s1, t1).
