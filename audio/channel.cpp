@@ -5,7 +5,7 @@
 #include "audio/internal.h"
 
 void AudioStreamMix(AudioDevice* device, AudioStream* stream, int32_t* mix, int frames, int take,
-                    double now)
+                    double heard_from)
 {
     QWORD start = stream->decoded;
     size_t want = (size_t)take * FRAME_BYTES;
@@ -26,7 +26,7 @@ void AudioStreamMix(AudioDevice* device, AudioStream* stream, int32_t* mix, int 
         taken += got;
         if (got == 0) break;
     }
-    playback_clock_block(&stream->clock, start, taken, now);
+    playback_clock_block(&stream->clock, start, taken, heard_from);
     if (taken == 0 && stream->exhausted) stream->playing = false;
 }
 

@@ -63,13 +63,19 @@ static void MixCallback(void* userdata, Uint8* out, int len)
     double now = AudioNow();
     int frames = len / FRAME_BYTES;
     int take = FramesToTake(device, frames, now);
+    // When the block taken now is heard. A real device starts playing it
+    // about now. On the dummy driver the block is the sound of the time since
+    // the last callback: heard from then on, one device block late, it keeps
+    // the position running steadily even when a callback comes late.
+    double heard_from = now;
+    if (device->steady_pace) heard_from = device->last_callback + (double)DEVICE_BLOCK_FRAMES / device->freq;
     device->last_callback = now;
 
     if (device->mix.size() < (size_t)frames * 2) device->mix.resize((size_t)frames * 2);
     int32_t* mix = device->mix.data();
     std::fill(mix, mix + (size_t)frames * 2, 0);
     for (AudioStream* stream : device->streams)
-        if (stream->playing) AudioStreamMix(device, stream, mix, frames, take, now);
+        if (stream->playing) AudioStreamMix(device, stream, mix, frames, take, heard_from);
 
     int16_t* samples = (int16_t*)out;
     for (int i = 0; i < frames * 2; i++)

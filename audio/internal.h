@@ -58,7 +58,8 @@ size_t AudioStreamDecode(AudioStream* stream, uint8_t* out, size_t bytes);
 // Closes a stream's decoder and frees it (already removed from the device).
 void AudioStreamDelete(AudioStream* stream);
 
-// Device thread: the device takes `take` frames of the stream at time now;
-// the first `frames` of them are added into mix. Device locked.
+// Device thread: the device takes `take` frames of the stream, to be heard
+// from time heard_from on; the first `frames` of them are added into mix.
+// Device locked.
 void AudioStreamMix(AudioDevice* device, AudioStream* stream, int32_t* mix, int frames, int take,
-                    double now);
+                    double heard_from);
