@@ -17,7 +17,9 @@ void OggPlayer::Imp::play_loop()
         bool need_data = theora_headers != 0;
         play_clock.restart();   // video time 0
         while (is_playing && (file.is_open() || !need_data)) {
+            bool was_ready = frame_ready;
             if (theora_headers != 0 && !frame_ready) need_data = decode_video();
+            bool progressed = (!was_ready && frame_ready) || need_data;
             // The waiting frame's time has come: the next one may be decoded.
             if (frame_ready && get_time() >= frame_time) frame_ready = false;
             if (file.is_open() && need_data) {
@@ -25,9 +27,9 @@ void OggPlayer::Imp::play_loop()
                 while (ogg_sync_pageout(&sync, &page) > 0) queue_page(&page);
                 need_data = false;
             }
-            // Polling, without sleeping: give the processor away for a moment
-            // while a frame waits for its time or the reader holds the lock.
-            boost::this_thread::yield();
+            // Polling, without sleeping: while a frame waits for its time or
+            // the reader holds the lock, give the processor away for a moment.
+            if (!progressed) boost::this_thread::yield();
         }
     }
 
