@@ -2,10 +2,15 @@
 // logic step's two phases.
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
+
 #include "engine/assets.h"
+#include "engine/framebuffers.h"
 #include "engine/frameloop.h"
 #include "engine/playlist.h"
+#include "engine/shaders.h"
 #include "engine/soundtrack.h"
+#include "engine/yuvframe.h"
 
 namespace {
 
@@ -15,6 +20,7 @@ struct FrameLoopTest : ::testing::Test {
         char name[] = "vornak";
         char* argv[] = {name, nullptr};
         InitGraphics(1, argv);
+        reshape(640, 360);
     }
 };
 
@@ -40,6 +46,37 @@ TEST_F(FrameLoopTest, LogicDoesNothingWhileLoading)
     EXPECT_EQ(scene_start_millis, 0.0f);
     EXPECT_EQ(music_started, -1);
     assets_loaded = loaded;
+}
+
+// The post pass gets the effect flag 1.0 exactly when the assets are loaded
+// and the scene is 1, 2 or 3; the vhs program shows what it was given.
+TEST_F(FrameLoopTest, EffectIsOnOnlyAfterLoadingInTheFirstThreeScenes)
+{
+    OggPlayer player("data/video/video.ogg", AF_S16LSB, 2, 44100, VF_BGRA);
+    ASSERT_FALSE(player.fail());
+    YUVFrame video(player);
+    myVideoFrame = &video;
+    shaders[vhs] = LoadShader("data/shaders/vhs");
+    GLint effu = glGetUniformLocation(shaders[vhs], "effu");
+    ASSERT_GE(effu, 0);
+
+    struct Case { bool loaded; int scene; float expected; };
+    const Case cases[] = {
+        {false, 0, 0.0f}, {true, 1, 1.0f}, {true, 2, 1.0f}, {true, 3, 1.0f},
+        {true, 4, 0.0f}, {true, 5, 0.0f}, {true, 6, 0.0f}, {true, 7, 0.0f},
+    };
+    bool loaded = assets_loaded;
+    for (const Case& c : cases) {
+        assets_loaded = c.loaded;
+        current_scene = c.scene;
+        millis = -1.0f;  // outside the playlist, so the logic step keeps the scene
+        display();
+        float value = -1.0f;
+        glGetUniformfv(shaders[vhs], effu, &value);
+        EXPECT_EQ(value, c.expected) << "loaded " << c.loaded << ", scene " << c.scene;
+    }
+    assets_loaded = loaded;
+    myVideoFrame = nullptr;
 }
 
 }  // namespace
