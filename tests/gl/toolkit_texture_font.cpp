@@ -176,8 +176,11 @@ TEST_F(ToolkitTextureFont, GlyphsMatchFreeTypeAndSitInTheAtlas)
         texture_font_t* font = Font(atlas, path, size);
         DirectFace direct(path, size);
         for (wchar_t c : std::wstring(L"Ag.W|")) {
+            const size_t used = atlas->used;
             texture_glyph_t* glyph = texture_font_get_glyph(font, c);
             ASSERT_NE(glyph, nullptr);
+            // The region has one spare column and one spare row.
+            EXPECT_EQ(atlas->used - used, (glyph->width + 1) * (glyph->height + 1)) << (char)c;
             EXPECT_EQ(glyph->charcode, c);
             const FT_GlyphSlot slot = direct.Render(c);
             EXPECT_EQ(glyph->width, slot->bitmap.width) << (char)c;
