@@ -1,5 +1,7 @@
 #include "engine/playlist.h"
 
+#include <cstdlib>
+
 #include "engine/console/console.h"
 #include "engine/console/typing.h"
 #include "engine/frameloop.h"
@@ -48,5 +50,10 @@ void demo_playlist()
     }
     if (current_scene == previous) return;
     scene_start_millis = millis;
-    if (console) vector_clear(console->lines);
+    if (!console) return;
+    // The console owns its line strings: free them before the list forgets
+    // them. The prompt and the input line stay.
+    for (size_t i = 0; i < vector_size(console->lines); i++)
+        free(*(char16_t* const*)vector_get(console->lines, i));
+    vector_clear(console->lines);
 }

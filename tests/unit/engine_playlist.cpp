@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "engine/console/console.h"
@@ -17,7 +18,7 @@ struct PlaylistTest : ::testing::Test {
     console_t record{};
     void SetUp() override
     {
-        record.lines = vector_new(sizeof(wchar_t*));
+        record.lines = vector_new(sizeof(char16_t*));
         console = &record;
         current_scene = 0;
         millis = 0.0f;
@@ -26,11 +27,15 @@ struct PlaylistTest : ::testing::Test {
     void TearDown() override
     {
         console = nullptr;
+        for (size_t i = 0; i < vector_size(record.lines); i++)
+            free(*(char16_t* const*)vector_get(record.lines, i));
         vector_delete(record.lines);
     }
+    // Lines are owned by the console, so they are heap strings; the leak
+    // check of the sanitizer build sees any the playlist forgets to free.
     void AddLine()
     {
-        static const wchar_t* text = L"line\n";
+        char16_t* text = (char16_t*)calloc(6, sizeof(char16_t));
         vector_push_back(record.lines, &text);
     }
 };
