@@ -1,0 +1,61 @@
+// libFuzzer target: the track mapping file parser on arbitrary text, then
+// the parameter driver over the rows it produced.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/mapping.h"
+#include "engine/params.h"
+#include "engine/playlist.h"
+#include "engine/timeline.h"
+
+static char path[64];
+
+static void RemoveInputFile()
+{
+    unlink(path);
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    snprintf(path, sizeof path, "/tmp/vornak-fuzz-mapping-%d.txt", int(getpid()));
+    atexit(RemoveInputFile);
+    if (!freopen("/dev/null", "w", stdout)) abort();
+
+    // A small timeline: named tracks with notes, controllers and an end.
+    const char* names[] = {"lead", "drums", " lead", "a", "", "12345678"};
+    timeline_trackcount = 6;
+    for (int t = 0; t < timeline_trackcount; t++) {
+        strcpy(timeline_trackname[t], names[t]);
+        for (int i = 0; i < 6; i++) {
+            MIDI_MSG& m = timeline[t][i];
+            memset(&m, 0, sizeof m);
+            m.dwAbsPos = DWORD(i * 10 * (t + 1));
+            m.iType = i % 3 == 0 ? msgNoteOn : i % 3 == 1 ? msgSetParameter : msgMetaEvent;
+            m.MsgData.NoteOn.iNote = 60 + i;
+            m.MsgData.NoteParameter.iParam = 100 + i;
+        }
+        timeline_tracklength[t] = 6;
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f) abort();
+    fwrite(data, 1, size, f);
+    fclose(f);
+
+    ParseMIDITimeline(path);
+    memset(timeline_trackindex, 0, sizeof timeline_trackindex);
+    const float clocks[] = {0.0f, 50.0f, 1e9f};
+    for (float clock : clocks) {
+        millis = clock;
+        for (int i = 0; i < 8; i++) UpdateShaderParams();
+    }
+    return 0;
+}
