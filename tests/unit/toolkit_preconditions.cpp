@@ -1,5 +1,6 @@
 // Every toolkit precondition aborts with the standard assertion report naming
-// the expression, the source file and the line. One death test per row.
+// the expression, the source file and the line. One death test per row. Also
+// the out-of-memory report.
 #include "toolkit/mat4.h"
 #include "toolkit/texture-atlas.h"
 #include "toolkit/texture-font.h"
@@ -246,5 +247,18 @@ INSTANTIATE_TEST_SUITE_P(All, ToolkitPrecondition, ::testing::ValuesIn(kPrecondi
                          [](const ::testing::TestParamInfo<Precondition>& info) {
                              return std::string(info.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+// Storage that can never be had is reported like any allocation failure.
+TEST(ToolkitOutOfMemory, ReportsTheLineAndExitsWithStatusOne)
+{
+    EXPECT_EXIT(vector_reserve(Ints(1), SIZE_MAX / 2), ::testing::ExitedWithCode(1),
+                "^line [0-9]+: No more memory for allocating data\n$");
+    EXPECT_EXIT(vector_resize(Ints(1), SIZE_MAX / 3), ::testing::ExitedWithCode(1),
+                "^line [0-9]+: No more memory for allocating data\n$");
+}
 
 }  // namespace
