@@ -11,9 +11,7 @@
 #include "engine/image.h"
 #include "tests/support/glcontext.h"
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include "tests/fixtures/res_stb_write.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

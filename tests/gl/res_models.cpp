@@ -14,9 +14,7 @@
 #include "tests/fixtures/res_scenes.h"
 #include "tests/support/glcontext.h"
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include "tests/fixtures/res_stb_write.h"
 
 namespace {
 
