@@ -396,7 +396,6 @@ int main(int argc, char** argv)
     ClipResult result = WriteTheoraClip(path, spec);
     if (!result.ok) {
         fprintf(stderr, "make_video: %s\n", result.error.c_str());
-        remove(path);
         return 1;
     }
     printf("make_video: wrote %s, %ld bytes\n", path, result.total_bytes);

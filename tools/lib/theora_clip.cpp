@@ -202,10 +202,13 @@ ClipResult WriteTheoraClip(const std::string& path, const ClipSpec& spec)
         th_encode_ctl(enc, TH_ENCCTL_SET_SPLEVEL, &level, sizeof(level));
     }
 
-    FILE* out = fopen(path.c_str(), "wb");
+    // Written under a temporary name and renamed when complete, so a reader
+    // never finds a half-written clip.
+    std::string part = path + ".part";
+    FILE* out = fopen(part.c_str(), "wb");
     if (!out) {
         th_encode_free(enc);
-        result.error = "cannot write " + path;
+        result.error = "cannot write " + part;
         return result;
     }
 
@@ -305,6 +308,11 @@ ClipResult WriteTheoraClip(const std::string& path, const ClipSpec& spec)
         ok = false;
         result.error = "write error on " + path;
     }
+    if (ok && rename(part.c_str(), path.c_str()) != 0) {
+        ok = false;
+        result.error = "cannot rename " + part + " to " + path;
+    }
+    if (!ok) remove(part.c_str());
     result.ok = ok;
     return result;
 }
