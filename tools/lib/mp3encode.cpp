@@ -59,11 +59,17 @@ bool EncodeMP3(const std::string& path, const int16_t* pcm, size_t frames, int c
     lame_close(lame);
     if (tag_size > 0 && tag_size <= mp3.size()) std::copy(tag, tag + tag_size, mp3.begin());
 
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) return Fail(error, "cannot write " + path);
+    // Written beside the target and renamed into place, so nobody reading
+    // the file ever sees half of it.
+    std::string part = path + ".part";
+    FILE* file = fopen(part.c_str(), "wb");
+    if (!file) return Fail(error, "cannot write " + part);
     bool written = fwrite(mp3.data(), 1, mp3.size(), file) == mp3.size();
     if (fclose(file) != 0) written = false;
-    if (!written) return Fail(error, "cannot write " + path);
+    if (!written || rename(part.c_str(), path.c_str()) != 0) {
+        remove(part.c_str());
+        return Fail(error, "cannot write " + path);
+    }
     return true;
 }
 

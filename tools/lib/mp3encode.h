@@ -9,9 +9,12 @@
 
 // Encodes interleaved 16-bit PCM (frames × channels samples; channels 1 or
 // 2) as a constant-bit-rate MP3 with an Info/LAME tag, so decoders that read
-// the tag (libmpg123 does) give back exactly `frames` sample frames. quality
-// is LAME's algorithm quality, 0 (best, slowest) to 9 (fastest).
-// Returns false with a message in *error on failure.
+// the tag (libmpg123 does) give back exactly `frames` sample frames. (At very
+// low bit rates, such as 8 kbit/s, a frame is too small for the tag and the
+// decoded sound keeps the encoder's delay and padding.) quality is LAME's
+// algorithm quality, 0 (best, slowest) to 9 (fastest). The file appears
+// whole: it is written beside path and renamed. Returns false with a message
+// in *error on failure.
 bool EncodeMP3(const std::string& path, const int16_t* pcm, size_t frames, int channels, int rate,
                int kbps, int quality, std::string* error);
 
