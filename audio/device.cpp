@@ -44,8 +44,9 @@ AudioStream* AudioFindStream(DWORD handle)
 
 // How many frames the streams advance in this callback. Normally what the
 // device asks for; on the dummy driver, whatever the steady clock says has
-// passed since the last callback, since that driver's own pace is off real
-// time by up to a tenth.
+// passed since the last callback, since that driver sleeps whole
+// milliseconds per block and so runs 0.3% to 12% off real time, depending
+// on the block size.
 static int FramesToTake(AudioDevice* device, int frames, double now)
 {
     if (!device->steady_pace) return frames;
