@@ -130,6 +130,18 @@ TEST_F(ImageTest, FilteringIsMipmappedAndSmooth)
     EXPECT_EQ(value, GL_LINEAR);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 5, GL_TEXTURE_HEIGHT, &value);
     EXPECT_EQ(value, 1) << "the mipmap chain reaches 1 pixel";
+
+    // Smaller levels average what is visible: a white pixel beside three
+    // transparent black ones gives white at a quarter alpha, not dark grey.
+    unsigned char quad[2 * 2 * 4] = {255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::string edge = dir + "/edge.png";
+    ASSERT_TRUE(stbi_write_png(edge.c_str(), 2, 2, 4, quad, 8));
+    glBindTexture(GL_TEXTURE_2D, LoadTexture(edge.c_str(), 0));
+    unsigned char level1[4] = {};
+    glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, level1);
+    EXPECT_EQ(level1[0], 255);
+    EXPECT_EQ(level1[2], 255);
+    EXPECT_EQ(level1[3], 64);
 }
 
 TEST_F(ImageTest, EmptyNameIsNoImage)

@@ -1,0 +1,103 @@
+// The loading phase as the show runs it: the real window (640 x 360), the
+// frame loop's callbacks driven by freeglut's event loop, and the loader
+// scene loading the production's data (data/, made by the default build),
+// from the first event to assets_loaded.
+//
+// Reported:
+//   total        start of the loading phase to assets_loaded (wall clock)
+//   frames       display calls, and the longest of them
+//   items        every loading frame (one program, one image, or both
+//                models) with its duration, the ten longest listed
+//   loader-only  the cost of the item itself inside those frames: the frame
+//                minus the median drawing frame (clear, post pass, swap)
+//
+// Targets: total under 2 s, no frame over 250 ms.
+//
+// Run: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_res_loading
+// (any working directory: it moves to the repository root).
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/frameloop.h"
+#include "engine/shaders.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Frame {
+    double ms;
+    std::string item;  // empty for a drawing frame
+};
+std::vector<Frame> frames;
+
+// What the loader has loaded so far, to name the item a frame loaded.
+std::string Progress()
+{
+    return std::to_string(shader_index) + "/" + std::to_string(texture_index) + "/" + (assets_loaded ? "1" : "0");
+}
+
+std::string ItemName(int old_shader, int old_texture)
+{
+    if (shader_index != old_shader) return std::string("program ") + shaderss[old_shader];
+    if (texture_index != old_texture) return std::string("image ") + texturess[old_texture];
+    return "both models";
+}
+
+void TimedDisplay()
+{
+    int old_shader = shader_index, old_texture = texture_index;
+    std::string before = Progress();
+    auto start = Clock::now();
+    display();
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    frames.push_back({ms, Progress() == before ? "" : ItemName(old_shader, old_texture)});
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (chdir(VORNAK_SOURCE_DIR) != 0) {
+        perror("bench_res_loading: chdir");
+        return 1;
+    }
+    // The engine's log goes to a file: the report below is what matters.
+    if (!freopen("/tmp/bench_res_loading.log", "w", stdout)) return 1;
+    InitGraphics(argc, argv);
+    glutDisplayFunc(TimedDisplay);
+
+    auto start = Clock::now();
+    while (!assets_loaded) glutMainLoopEvent();
+    double total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+
+    std::vector<double> drawing;
+    std::vector<Frame> items;
+    double longest = 0;
+    for (const Frame& f : frames) {
+        longest = std::max(longest, f.ms);
+        if (f.item.empty()) drawing.push_back(f.ms);
+        else items.push_back(f);
+    }
+    std::sort(drawing.begin(), drawing.end());
+    double median = drawing.empty() ? 0 : drawing[drawing.size() / 2];
+    std::sort(items.begin(), items.end(), [](const Frame& a, const Frame& b) { return a.ms > b.ms; });
+    double items_total = 0;
+    for (const Frame& f : items) items_total += f.ms;
+
+    fprintf(stderr, "total loading phase: %.1f ms (target < 2000)\n", total);
+    fprintf(stderr, "display calls: %zu, longest %.1f ms (target < 250); drawing frames: median %.2f ms\n",
+            frames.size(), longest, median);
+    fprintf(stderr, "loading frames: %zu, %.1f ms in all; longest:\n", items.size(), items_total);
+    for (size_t i = 0; i < items.size() && i < 10; i++)
+        fprintf(stderr, "  %7.1f ms (item alone ~%.1f ms)  %s\n", items[i].ms, items[i].ms - median,
+                items[i].item.c_str());
+    return 0;
+}
