@@ -15,7 +15,7 @@ static const int DEVICE_BLOCK_FRAMES = 1024;
 // On the steady-paced dummy driver, the most the streams advance in one
 // callback; a longer stall of the device thread is lost rather than decoded
 // in one burst.
-static const double MAX_CATCH_UP_SECONDS = 0.25;
+static const double MAX_CATCH_UP_SECONDS = 0.5;
 
 double AudioNow()
 {

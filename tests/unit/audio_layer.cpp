@@ -255,10 +255,11 @@ TEST_F(AudioLayer, PositionFollowsWallTimeWithoutGoingBackAndStopsAtTheEnd)
     }
     double elapsed = Now() - start;
     EXPECT_EQ(decreases, 0);
-    // It follows real time, allowing for the first block and a busy machine.
+    // It follows real time (not the dummy driver's own pace, several percent
+    // off), allowing for the first blocks and a busy machine.
     double played = BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetPosition(stream, BASS_POS_BYTE));
-    EXPECT_GT(played, elapsed - 0.2);
-    EXPECT_LT(played, elapsed + 0.01);
+    EXPECT_GT(played, elapsed - 0.3);
+    EXPECT_LT(played, elapsed + 0.05);
 
     double deadline = Now() + 5.0;
     while (BASS_ChannelGetPosition(stream, BASS_POS_BYTE) < length && Now() < deadline) SleepMs(10);

@@ -53,6 +53,12 @@ void SleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+double NowMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
 // Each test opens the soundtrack afresh, as start-up does.
 struct AudioSoundtrack : ::testing::Test {
     std::string log;
@@ -95,6 +101,7 @@ TEST_F(AudioSoundtrack, ClockStaysAtZeroWhileLoadingThenFollowsPlayback)
     EXPECT_EQ(BASS_ChannelGetPosition(music_channel, BASS_POS_BYTE), 0u);  // silent
 
     MusicStep();
+    double start = NowMs();
     EXPECT_EQ(music_started, 1);
     EXPECT_GE(millis, 0.0f);
     EXPECT_LT(millis, 50.0f);
@@ -105,8 +112,10 @@ TEST_F(AudioSoundtrack, ClockStaysAtZeroWhileLoadingThenFollowsPlayback)
         EXPECT_GE(millis, previous);
         previous = millis;
     }
-    EXPECT_GT(millis, 150.0f);
-    EXPECT_LT(millis, 500.0f);
+    // The clock runs with real time, allowing for the first blocks and a busy machine.
+    double elapsed = NowMs() - start;
+    EXPECT_GT(millis, elapsed - 300.0);
+    EXPECT_LT(millis, elapsed + 50.0);
     EXPECT_EQ(music_started, 1);
 }
 
@@ -118,13 +127,17 @@ TEST_F(AudioSoundtrack, PositionRequestIsMadeOnceRightAfterTheStart)
     ASSERT_GT(BASS_ChannelGetLength(music_channel, BASS_POS_BYTE), 57000000u + 176400u);
 
     MusicStep();
+    double start = NowMs();
     float requested = (float)((double)(float)(57000000 / 176400.0) * 1000.0);
     EXPECT_GE(millis, requested);
-    EXPECT_LT(millis, requested + 100.0f);
-    SleepMs(300);
+    EXPECT_LT(millis, requested + 50.0f);
+    // Asked again, the clock would be back at the request; it has moved on.
+    SleepMs(400);
     MusicStep();
-    EXPECT_GT(millis, requested + 150.0f);
-    EXPECT_LT(millis, requested + 600.0f);
+    double elapsed = NowMs() - start;
+    EXPECT_GT(millis - requested, elapsed - 300.0);
+    EXPECT_LT(millis - requested, elapsed + 50.0);
+    EXPECT_GT(millis - requested, 50.0f);
 }
 
 }  // namespace
