@@ -21,7 +21,10 @@ static void RemoveInputFile()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    snprintf(path, sizeof path, "/tmp/vornak-fuzz-mapping-%d.txt", int(getpid()));
+    // In memory where possible: rewriting a file on disk for every input
+    // costs far more than the code under test.
+    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    snprintf(path, sizeof path, "%s/vornak-fuzz-mapping-%d.txt", dir, int(getpid()));
     atexit(RemoveInputFile);
     if (!freopen("/dev/null", "w", stdout)) abort();
 

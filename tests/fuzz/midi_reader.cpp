@@ -20,7 +20,10 @@ static void RemoveInputFile()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The reader opens files by name, so every input goes through one file.
-    snprintf(path, sizeof path, "/tmp/vornak-fuzz-midi-%d.mid", int(getpid()));
+    // In memory where possible: rewriting a file on disk for every input
+    // costs far more than the code under test.
+    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    snprintf(path, sizeof path, "%s/vornak-fuzz-midi-%d.mid", dir, int(getpid()));
     atexit(RemoveInputFile);
     // The dump and the loader write to standard output; the fuzzer's own
     // report goes to standard error.
