@@ -196,4 +196,21 @@ TEST(FramebufferDeathTest, IncompleteTargetEndsTheProcess)
         ::testing::ExitedWithCode(1), expected);
 }
 
+// Without framebuffer objects nothing of the show can be drawn: an orderly
+// stop with a message, instead of calls through null entry points.
+TEST(FramebufferDeathTest, MissingExtensionEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_TRUE(CreateTestGLContext());
+    EXPECT_EXIT(
+        {
+            fflush(stdout);
+            dup2(2, 1);
+            __GLEW_EXT_framebuffer_object = GL_FALSE;
+            reshape(64, 64);
+        },
+        ::testing::ExitedWithCode(1),
+        "^--- VORNAK ENGINE: reshape event: 64x64\n\tInitFBO\\(\\) error: GL_EXT_framebuffer_object is not supported\n$");
+}
+
 }  // namespace

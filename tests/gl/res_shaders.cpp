@@ -122,21 +122,27 @@ TEST_F(ShaderTest, File2StringCases)
 }
 
 // A missing file compiles as an empty source: the build fails visibly in the
-// driver's log but the line still ends with " success".
+// driver's log but the line still ends with " success". Base paths of any
+// length are fine (no fixed-size name buffers).
 TEST_F(ShaderTest, MissingFilesGiveAFailedButNamedProgram)
 {
-    GLuint program = 0;
-    CaptureStderr();
-    std::string log = Build("absent", nullptr, nullptr, &program);
-    std::string err = GetCapturedStderr();
-    EXPECT_EQ(err, "\terror, can't open file '" + dir + "/absent.vs' for reading\n"
-                   "\terror, can't open file '" + dir + "/absent.fs' for reading\n");
-    EXPECT_EQ(log.rfind("--- VORNAK ENGINE: LoadShader(\"", 0), 0u);
-    EXPECT_GT(log.size(), std::string("--- VORNAK ENGINE: LoadShader(\"\") success\n").size() + dir.size() + 7)
-        << "expected the driver's messages in the line: " << log;
-    EXPECT_EQ(log.substr(log.size() - 9), " success\n");
-    EXPECT_NE(program, 0u);
-    EXPECT_EQ(LinkStatus(program), GL_FALSE);
+    std::string long_name;
+    for (int i = 0; i < 60; i++) long_name += "deep/";
+    for (const std::string& base : {std::string("absent"), long_name + "absent"}) {
+        SCOPED_TRACE(base.size());
+        GLuint program = 0;
+        CaptureStderr();
+        std::string log = Build(base, nullptr, nullptr, &program);
+        std::string err = GetCapturedStderr();
+        EXPECT_EQ(err, "\terror, can't open file '" + dir + "/" + base + ".vs' for reading\n"
+                       "\terror, can't open file '" + dir + "/" + base + ".fs' for reading\n");
+        std::string head = "--- VORNAK ENGINE: LoadShader(\"" + dir + "/" + base + "\")\n";
+        EXPECT_EQ(log.rfind(head, 0), 0u) << "the driver's messages follow the path: " << log;
+        EXPECT_GT(log.size(), head.size() + 9);
+        EXPECT_EQ(log.substr(log.size() - 9), " success\n");
+        EXPECT_NE(program, 0u);
+        EXPECT_EQ(LinkStatus(program), GL_FALSE);
+    }
 }
 
 // The show's own table, from the repository root: nine programs in slot
