@@ -14,7 +14,7 @@
 enum ClipChroma { CLIP_420, CLIP_422, CLIP_444 };
 
 // The planes of one frame to paint, at the coded frame size, rows packed
-// (stride = width). The visible picture is the spec's picture rectangle.
+// (stride = width). The visible picture is the stream's picture rectangle.
 struct ClipFrame {
     int index;                 // frame number, from 0
     int width, height;         // luma plane: the coded frame size
