@@ -1,6 +1,8 @@
 #include "engine/scenes/scenes.h"
+#include "engine/scenes/unfinished.h"
 
-// UNFINISHED: stand-in until the scene exists; it draws nothing.
+// UNFINISHED: stand-in until the scene exists; it leaves a black picture.
 void LongScene()
 {
+    UnfinishedScene();
 }
