@@ -18,6 +18,8 @@
 // from the repository root (fonts and shaders are read from there).
 #include <benchmark/benchmark.h>
 
+#include "engine/heap.h"
+
 #include <GL/glew.h>
 #include <dlfcn.h>
 #include <cstdio>
@@ -171,4 +173,13 @@ static void BM_ConsoleRenderNoDraw(benchmark::State& state)
 }
 BENCHMARK(BM_ConsoleRenderNoDraw)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// The show process keeps freed memory in its heap (engine/heap.h); measure
+// under the same settings.
+int main(int argc, char** argv)
+{
+    KeepFreedMemory();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,6 +3,7 @@
 
 #include "engine/console/console.h"
 #include "engine/frameloop.h"
+#include "engine/heap.h"
 #include "engine/mapping.h"
 #include "engine/soundtrack.h"
 #include "engine/timeline.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
 {
     // Line-buffered, so the progress log reaches a pipe as it is written.
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    KeepFreedMemory();
 
     printf("--- VORNAK ENGINE: zandomer foundation VORNAK ENGINE 0.1 - dosing, please wait\n");
     InitGraphics(argc, argv);

@@ -1,0 +1,9 @@
+#include "engine/heap.h"
+
+#include <malloc.h>
+
+void KeepFreedMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
