@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "bench/cputime.h"
 #include "tools/lib/mp3encode.h"
 
 using Clock = std::chrono::steady_clock;
@@ -28,13 +29,6 @@ using Clock = std::chrono::steady_clock;
 static double Seconds(Clock::time_point t)
 {
     return std::chrono::duration<double>(t.time_since_epoch()).count();
-}
-
-static double CpuSeconds()
-{
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
 static std::string Soundtrack(double seconds)
@@ -131,16 +125,16 @@ int main(int argc, char** argv)
            (unsigned long long)(sink & 0xff));
 
     // 2. CPU cost: playing, then the device open with nothing playing.
-    double cpu0 = CpuSeconds();
+    double cpu0 = ProcessCPU();
     Clock::time_point w0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    double playing = (CpuSeconds() - cpu0) / std::chrono::duration<double>(Clock::now() - w0).count();
+    double playing = (ProcessCPU() - cpu0) / std::chrono::duration<double>(Clock::now() - w0).count();
     BASS_Free();
     OpenStream(path);  // open, not played
-    cpu0 = CpuSeconds();
+    cpu0 = ProcessCPU();
     w0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    double idle = (CpuSeconds() - cpu0) / std::chrono::duration<double>(Clock::now() - w0).count();
+    double idle = (ProcessCPU() - cpu0) / std::chrono::duration<double>(Clock::now() - w0).count();
     BASS_Free();
     printf("cpu: playing %.2f%% of one core; device open, nothing playing %.2f%%\n", playing * 100, idle * 100);
     return 0;

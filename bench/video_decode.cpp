@@ -26,6 +26,7 @@
 
 #include "oggplayer/oggplayer.h"
 #include "oggplayer/oggplayer_imp.h"
+#include "bench/cputime.h"
 
 namespace {
 
@@ -36,20 +37,6 @@ int clip_frames = 0;                       // frames in the file, counted by the
 
 // Decodes every frame of the file with libtheora's legacy interface; returns
 // the number of frames.
-double ProcessCPU()
-{
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-double ThreadCPU()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
 int PlainDecode(const char* path)
 {
     std::ifstream file(path, std::ios::binary);

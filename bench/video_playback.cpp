@@ -20,24 +20,11 @@
 
 #include "oggplayer/oggplayer.h"
 #include "oggplayer/oggplayer_imp.h"
+#include "bench/cputime.h"
 
 namespace {
 
 const char* kVideo = "data/video/video.ogg";
-
-double ProcessCPU()
-{
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-double ThreadCPU()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 // CPU seconds that decoding alone costs per frame: the player's own thread
 // decoding the file flat out (clock sped up, every frame due at once).

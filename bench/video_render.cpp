@@ -24,17 +24,11 @@
 #include "engine/yuvframe.h"
 #include "oggplayer/oggplayer_imp.h"
 #include "tests/support/glcontext.h"
+#include "bench/cputime.h"
 
 namespace {
 
 const char* kVideo = "data/video/video.ogg";
-
-double ThreadCPU()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 void Report(const char* what, std::vector<double> v)
 {
