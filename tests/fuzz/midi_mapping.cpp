@@ -1,32 +1,17 @@
 // libFuzzer target: the track mapping file parser on arbitrary text, then
 // the parameter driver over the rows it produced.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/mapping.h"
 #include "engine/params.h"
 #include "engine/playlist.h"
 #include "engine/timeline.h"
-
-static char path[64];
-
-static void RemoveInputFile()
-{
-    unlink(path);
-}
+#include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // In memory where possible: rewriting a file on disk for every input
-    // costs far more than the code under test.
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    snprintf(path, sizeof path, "%s/vornak-fuzz-mapping-%d.txt", dir, int(getpid()));
-    atexit(RemoveInputFile);
-    if (!freopen("/dev/null", "w", stdout)) abort();
+    InitFuzzInput("mapping");
 
     // A small timeline: named tracks with notes, controllers and an end.
     const char* names[] = {"lead", "drums", " lead", "a", "", "12345678"};
@@ -48,10 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = fopen(path, "wb");
-    if (!f) abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    const char* path = WriteFuzzInput(data, size);
 
     ParseMIDITimeline(path);
     memset(timeline_trackindex, 0, sizeof timeline_trackindex);

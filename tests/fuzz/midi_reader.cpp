@@ -1,42 +1,21 @@
 // libFuzzer target: the MIDI file reader on arbitrary bytes, each event
 // through the event dump, and the same file through the timeline loader.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/timeline.h"
 #include "midi/mididump.h"
 #include "midi/midifile.h"
-
-static char path[64];
-
-static void RemoveInputFile()
-{
-    unlink(path);
-}
+#include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The reader opens files by name, so every input goes through one file.
-    // In memory where possible: rewriting a file on disk for every input
-    // costs far more than the code under test.
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    snprintf(path, sizeof path, "%s/vornak-fuzz-midi-%d.mid", dir, int(getpid()));
-    atexit(RemoveInputFile);
-    // The dump and the loader write to standard output; the fuzzer's own
-    // report goes to standard error.
-    if (!freopen("/dev/null", "w", stdout)) abort();
+    InitFuzzInput("midi");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = fopen(path, "wb");
-    if (!f) abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    const char* path = WriteFuzzInput(data, size);
 
     MIDI_FILE* mf = midiFileOpen(path);
     if (mf) {
