@@ -4,20 +4,8 @@
 #include <GL/freeglut.h>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
-#include <link.h>
 
 static void NoDisplay() {}
-
-// The GL driver (Mesa's swrast and the LLVM it loads) is unloaded at exit
-// before LeakSanitizer looks; its leaks would then show no module name and
-// escape tests/lsan.supp. Keeping every loaded library mapped fixes that.
-static int KeepLoaded(struct dl_phdr_info* info, size_t, void*)
-{
-    if (info->dlpi_name && info->dlpi_name[0])
-        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    return 0;
-}
 
 bool CreateTestGLContext(int width, int height)
 {
@@ -41,7 +29,6 @@ bool CreateTestGLContext(int width, int height)
         return false;
     }
     glViewport(0, 0, width, height);
-    dl_iterate_phdr(KeepLoaded, nullptr);
     created = true;
     return true;
 }
