@@ -7,26 +7,8 @@
 #include "engine/framebuffers.h"
 #include "engine/frameloop.h"
 #include "engine/playlist.h"
+#include "engine/scenes/draw.h"
 #include "toolkit/mat4.h"
-
-// The screen quad: under the one projection of the program it covers the
-// whole viewport for aspect ratios up to about 1.88 : 1.
-static void DrawScreenQuad()
-{
-    glLoadIdentity();
-    glTranslatef(-1.2f, -1.0f, -1.0f);
-    glBegin(GL_QUADS);
-    glVertex2f(0.0f, 0.0f);
-    glVertex2f(100.0f, 0.0f);
-    glVertex2f(100.0f, 100.0f);
-    glVertex2f(0.0f, 100.0f);
-    glEnd();
-}
-
-static void SetFloat(GLuint program, const char* name, float value)
-{
-    glUniform1f(glGetUniformLocation(program, name), value);
-}
 
 void VHSPost(float effuon)
 {
@@ -49,20 +31,16 @@ void VHSPost(float effuon)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // Until the loader has built it the program is 0: the fixed-function
-    // pipeline then draws the quad, and there are no uniforms to set.
-    GLuint program = shaders[vhs];
-    glUseProgram(program);
+    // pipeline then draws the quad, and the uniform setters skip it.
+    GLuint program = UseProgram(shaders[vhs]);
     glDisable(GL_BLEND);
-    if (program) {
-        SetFloat(program, "width", (float)g_Width);
-        SetFloat(program, "height", (float)g_Height);
-        SetFloat(program, "time", mymillis / 100.0f);
-        SetFloat(program, "effu", effuon);
-    }
+    SetUniform(program, "width", (float)g_Width);
+    SetUniform(program, "height", (float)g_Height);
+    SetUniform(program, "time", mymillis / 100.0f);
+    SetUniform(program, "effu", effuon);
 
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, fake_framebuffer_tex);
-    if (program) glUniform1i(glGetUniformLocation(program, "texture0"), 0);
+    BindTexture(0, fake_framebuffer_tex);
+    SetSampler(program, "texture0", 0);
 
     DrawScreenQuad();
 }

@@ -1,8 +1,36 @@
-#include "engine/scenes/scenes.h"
-#include "engine/scenes/unfinished.h"
+// Scene 6, the red circle: the dot grid, tilted back and spinning, drawn
+// with alpha blending over the scene image, which is cleared only once every
+// 500 frames, so the spinning squares leave circular trails.
+#include <GL/glew.h>
+#include <cmath>
 
-// UNFINISHED: stand-in until the scene exists; it leaves a black picture.
+#include "engine/assets.h"
+#include "engine/framebuffers.h"
+#include "engine/frameloop.h"
+#include "engine/playlist.h"
+#include "engine/scenes/draw.h"
+#include "engine/scenes/scenes.h"
+
 void RedCircleScene()
 {
-    UnfinishedScene();
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fake_framebuffer);
+    GLuint program = UseProgram(shaders[redcircle]);
+    float m = (millis - scene_start_millis) * 300.0f;
+
+    // Colour only, to (0, 0, 0, 0) as the post pass left it.
+    if (frame % 500 == 1) glClear(GL_COLOR_BUFFER_BIT);
+
+    glEnable(GL_BLEND);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    SetUniform(program, "width", (float)g_Width);
+    SetUniform(program, "height", (float)g_Height);
+    BindTexture(0, textures[tex_grayeye]);
+    SetSampler(program, "texture0", 0);
+
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, (float)(-90.0 - 120.0 * cos(m * 4e-7)));
+    glRotatef(-75.0f, 1.0f, 0.0f, 0.0f);
+    glRotatef(m * 0.01f, 0.0f, 0.0f, 1.0f);
+    DrawDotGrid();
 }

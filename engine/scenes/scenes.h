@@ -1,5 +1,7 @@
 // The show's scenes: one render callback each (scene 0, the loader, lives
-// with the asset tables).
+// with the asset tables). Each draws into the offscreen targets and leaves
+// its image in fake_framebuffer for the post pass; the shared geometry and
+// uniform setters are in engine/scenes/draw.h.
 #pragma once
 
 void LeadMaskScene();    // scene 1
@@ -9,3 +11,24 @@ void LongScene();        // scene 4
 void EyeScene();         // scene 5
 void RedCircleScene();   // scene 6
 void ZandoThreeScene();  // scene 7, the three-D logo
+
+// The capsule pass of the lead mask scene: the capsule model, lit by the
+// fixed-function pipeline, into whatever target is bound, with the blend
+// function and texture environment left by the pass before. Leaves depth
+// test, lighting and normalisation off again.
+void kapsule_render();
+
+// Eye scene state, kept for the whole run. beatmode flips at every clear of
+// fb (text overlay while 1); noclearframes counts frames since that clear;
+// eye_feedback_tex is the copy of fb that the feedback pass samples.
+extern int beatmode;
+extern int noclearframes;
+extern unsigned int eye_feedback_tex;
+
+// Logo scene state, zero at start and never reset: the step clock, the scene
+// time of the first frame at the front limit, the scene time the pan began,
+// and the time since then.
+extern float stepmillis;
+extern float startti;
+extern float startti2;
+extern float pantime;

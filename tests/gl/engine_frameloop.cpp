@@ -57,6 +57,7 @@ TEST_F(FrameLoopTest, EffectIsOnOnlyAfterLoadingInTheFirstThreeScenes)
     YUVFrame video(player);
     myVideoFrame = &video;
     shaders[vhs] = LoadShader("data/shaders/vhs");
+    Load3DAssets();  // the logo scene draws its model
     GLint effu = glGetUniformLocation(shaders[vhs], "effu");
     ASSERT_GE(effu, 0);
 
