@@ -1,0 +1,206 @@
+// Frame time per scene: one display as the show does it (the scene's render
+// callback, the post pass, the buffer swap, and a glFinish so the software
+// renderer's work is counted), in the real window with the production's data,
+// with the clock set by hand to sweep each scene's time window.
+//
+// Every frame first runs the show-phase logic without the soundtrack
+// (playlist, the scene's logic, the parameter driver), so the console is
+// typed into and the eye scene gets its MIDI accents.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_scene_frames [options]
+//     --size WxH        window size (default 640x360)
+//     --frames N        frames per scene, spread evenly over its window (300)
+//     --scenes 1,2,...  which scenes (default all seven)
+//     --shots DIR       instead of timing: play each moment of --at at 60
+//                       frames per second from its scene's start and save
+//                       the window as DIR/scene<N>-<ms>.png
+//     --at MS,MS,...    music times for --shots
+//
+// Reported per scene: median and 99th percentile of the display time, and
+// the longest. Target: 99th percentile at most 8 ms at 640 x 360.
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/console/console.h"
+#include "engine/framebuffers.h"
+#include "engine/frameloop.h"
+#include "engine/mapping.h"
+#include "engine/params.h"
+#include "engine/playlist.h"
+#include "engine/postpass.h"
+#include "engine/timeline.h"
+#include "engine/yuvframe.h"
+#include "oggplayer/oggplayer.h"
+#include "toolkit/shader.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Scene windows in music milliseconds; the logo scene runs until a key, so
+// its window is the rest of the soundtrack.
+const float SCENE_START[8] = {0, 0, 111844, 148800, 184000, 188737, 264000, 300000};
+const float SCENE_END[8] = {0, 111844, 148800, 184000, 188737, 264000, 300000, 322000};
+const float FRAME_MS = 1000.0f / 60.0f;
+
+void NoDisplay() {}
+
+// The show-phase logic step without the soundtrack: the clock is ours.
+void Logic()
+{
+    demo_playlist();
+    scene_logic[current_scene](0.0f);
+    UpdateShaderParams();
+}
+
+// One display as the show's display callback does it.
+double Display()
+{
+    auto start = Clock::now();
+    scene_render[current_scene]();
+    VHSPost(current_scene <= 3 ? 1.0f : 0.0f);
+    glutSwapBuffers();
+    glFinish();
+    frame += 1;
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Saves the window's back buffer (what the last display drew) as PNG.
+void SaveWindow(const std::string& path)
+{
+    std::vector<unsigned char> pixels((size_t)g_Width * g_Height * 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, g_Width, g_Height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    stbi_flip_vertically_on_write(1);
+    if (!stbi_write_png(path.c_str(), g_Width, g_Height, 3, pixels.data(), g_Width * 3))
+        fprintf(stderr, "cannot write %s\n", path.c_str());
+    else
+        fprintf(stderr, "%s\n", path.c_str());
+}
+
+std::vector<int> ParseList(const char* text)
+{
+    std::vector<int> values;
+    for (const char* p = text; *p;) {
+        values.push_back(atoi(p));
+        p = strchr(p, ',');
+        if (!p) break;
+        p++;
+    }
+    return values;
+}
+
+int SceneAt(float ms)
+{
+    for (int s = 7; s >= 1; s--)
+        if (ms >= SCENE_START[s]) return s;
+    return 1;
+}
+
+void TimeScene(int scene, int frames)
+{
+    std::vector<double> times;
+    for (int i = 0; i < frames; i++) {
+        millis = SCENE_START[scene] + (SCENE_END[scene] - SCENE_START[scene]) * (float)i / (float)frames;
+        Logic();
+        // Rendering before the glFinish of the previous frame is all done.
+        glutMainLoopEvent();
+        double ms = Display();
+        if (i >= 2) times.push_back(ms);  // the first frames of a scene warm up caches
+    }
+    std::sort(times.begin(), times.end());
+    double median = times[times.size() / 2];
+    double p99 = times[std::min(times.size() - 1, (size_t)(times.size() * 0.99))];
+    fprintf(stderr, "scene %d: %3zu frames  median %6.2f ms  p99 %6.2f ms  max %6.2f ms\n", scene, times.size(),
+            median, p99, times.back());
+}
+
+// Plays the scene of `ms` at 60 frames per second up to ms: from its start,
+// or on from the previous shot when that was earlier in the same scene.
+void Shoot(const std::string& dir, int ms)
+{
+    int scene = SceneAt((float)ms);
+    if (current_scene != scene || millis > (float)ms) millis = SCENE_START[scene];
+    for (; millis < (float)ms; millis += FRAME_MS) {
+        Logic();
+        Display();
+    }
+    millis = (float)ms;
+    Logic();
+    scene_render[current_scene]();
+    VHSPost(current_scene <= 3 ? 1.0f : 0.0f);
+    SaveWindow(dir + "/scene" + std::to_string(scene) + "-" + std::to_string(ms) + ".png");
+    glutSwapBuffers();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int width = 640, height = 360, frames = 300;
+    std::vector<int> scenes = {1, 2, 3, 4, 5, 6, 7}, at;
+    std::string shots;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        const char* next = i + 1 < argc ? argv[i + 1] : "";
+        if (a == "--size") sscanf(next, "%dx%d", &width, &height), i++;
+        else if (a == "--frames") frames = std::max(3, atoi(next)), i++;
+        else if (a == "--scenes") scenes = ParseList(next), i++;
+        else if (a == "--shots") shots = next, i++;
+        else if (a == "--at") at = ParseList(next), i++;
+        else {
+            fprintf(stderr, "usage: bench_scene_frames [--size WxH] [--frames N] [--scenes LIST] "
+                            "[--shots DIR --at MS,...]\n");
+            return 2;
+        }
+    }
+    if (chdir(VORNAK_SOURCE_DIR) != 0) {
+        perror("bench_scene_frames: chdir");
+        return 1;
+    }
+    if (!freopen("/tmp/bench_scene_frames.log", "w", stdout)) return 1;
+
+    char name[] = "vornak";
+    char* args[] = {name, nullptr};
+    InitGraphics(1, args);
+    glutDisplayFunc(NoDisplay);
+    glutIdleFunc(nullptr);
+    glutReshapeWindow(width, height);
+    for (int i = 0; i < 20 && (g_Width != width || g_Height != height); i++) {
+        glutMainLoopEvent();
+        usleep(10000);
+    }
+    reshape(width, height);
+
+    console = console_new();
+    shader = shader_load("vellumar_shaders/v3f-t2f-c4f.vert", "vellumar_shaders/v3f-t2f-c4f.frag");
+    OggPlayer player("data/video/video.ogg", AF_S16LSB, 2, 44100, VF_BGRA);
+    YUVFrame video(player);
+    myVideoFrame = &video;
+    LoadMIDIEventList("data/music/music.mid");
+    ParseMIDITimeline("data/music/mapping.txt");
+    while (!assets_loaded) Loader();
+
+    if (!shots.empty()) {
+        std::sort(at.begin(), at.end());
+        for (int ms : at) Shoot(shots, ms);
+        return 0;
+    }
+    fprintf(stderr, "display time per scene at %dx%d (scene + post pass + swap + glFinish):\n", g_Width, g_Height);
+    for (int scene : scenes)
+        if (scene >= 1 && scene <= 7) TimeScene(scene, frames);
+    return 0;
+}
