@@ -15,6 +15,8 @@
 //                       frames per second from its scene's start and save
 //                       the window as DIR/scene<N>-<ms>.png
 //     --at MS,MS,...    music times for --shots
+//     --warmup MS       start each shot at most this long before its time
+//                       (default: at its scene's start)
 //
 // Reported per scene: median and 99th percentile of the display time, and
 // the longest. Target: 99th percentile at most 8 ms at 640 x 360.
@@ -130,10 +132,11 @@ void TimeScene(int scene, int frames)
 
 // Plays the scene of `ms` at 60 frames per second up to ms: from its start,
 // or on from the previous shot when that was earlier in the same scene.
-void Shoot(const std::string& dir, int ms)
+void Shoot(const std::string& dir, int ms, int warmup)
 {
     int scene = SceneAt((float)ms);
     if (current_scene != scene || millis > (float)ms) millis = SCENE_START[scene];
+    if (warmup >= 0) millis = std::max(millis, (float)(ms - warmup));
     for (; millis < (float)ms; millis += FRAME_MS) {
         Logic();
         Display();
@@ -150,7 +153,7 @@ void Shoot(const std::string& dir, int ms)
 
 int main(int argc, char** argv)
 {
-    int width = 640, height = 360, frames = 300;
+    int width = 640, height = 360, frames = 300, warmup = -1;
     std::vector<int> scenes = {1, 2, 3, 4, 5, 6, 7}, at;
     std::string shots;
     for (int i = 1; i < argc; i++) {
@@ -161,9 +164,10 @@ int main(int argc, char** argv)
         else if (a == "--scenes") scenes = ParseList(next), i++;
         else if (a == "--shots") shots = next, i++;
         else if (a == "--at") at = ParseList(next), i++;
+        else if (a == "--warmup") warmup = atoi(next), i++;
         else {
             fprintf(stderr, "usage: bench_scene_frames [--size WxH] [--frames N] [--scenes LIST] "
-                            "[--shots DIR --at MS,...]\n");
+                            "[--shots DIR --at MS,... [--warmup MS]]\n");
             return 2;
         }
     }
@@ -196,7 +200,7 @@ int main(int argc, char** argv)
 
     if (!shots.empty()) {
         std::sort(at.begin(), at.end());
-        for (int ms : at) Shoot(shots, ms);
+        for (int ms : at) Shoot(shots, ms, warmup);
         return 0;
     }
     fprintf(stderr, "display time per scene at %dx%d (scene + post pass + swap + glFinish):\n", g_Width, g_Height);

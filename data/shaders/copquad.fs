@@ -1,7 +1,15 @@
-// Comic-book slide show: the new picture (texture0) wipes diagonally over the
+// Comic-book slide show: the new page (texture0) wipes diagonally over the
 // previous one (texture1) at the start of every two-second slide, and both
 // are printed with a halftone dot screen. "grid" jitters the screen, "alpha"
 // flashes the page.
+//
+// The scene never clears and blends every frame over the last, adding the
+// square of this output and keeping the old picture by its alpha or by
+// (1 - its colour), whichever way the frame's blend falls. So the output is
+// the square root of the page (the square lands on the page itself), and its
+// alpha grows over the scene's 37 seconds: the first slides show each page
+// on its own, flickering where the blend keeps part of the last frame; the
+// later ones pile up brighter, with the pages before showing through.
 #version 120
 
 uniform float width;
@@ -34,6 +42,8 @@ void main()
     vec3 picture = mix(texture2D(texture1, uv).rgb, texture2D(texture0, uv).rgb, show_new);
     vec2 pixel = gl_FragCoord.xy + vec2(clamp(grid, -2.0, 2.0) * 0.5, 0.0);
     vec3 colour = mix(picture, halftone(picture, pixel), 0.45);
-    colour += alpha * 8.0;
-    gl_FragColor = vec4(clamp(colour, 0.0, 1.0), 1.0);
+    colour = clamp(colour * 0.6 + alpha * 8.0, 0.0, 1.0);
+
+    float build_up = smoothstep(0.0, 370.0, time);
+    gl_FragColor = vec4(sqrt(colour), 0.45 * build_up);
 }

@@ -1,11 +1,23 @@
-// Dot-grid pass: each grid square is a unit square of object space; its
-// object coordinates go to the fragment shader, which draws inside squares.
+// The projector's dot grid laid over the whole frame: each of the grid's
+// 10 x 10 unit squares (on a pitch of 10) is stretched to fill its cell of
+// the frame, and the fragment shader cuts a window of light out of it. The
+// fixed-function matrices are not used: the grid always fills the frame,
+// swaying slowly like a lamp on a loose mount.
 #version 120
 
-varying vec2 object_xy;
+uniform float time;      // milliseconds
+
+varying vec2 cell;       // 0..1 across the square's cell
+varying vec2 cell_id;    // which cell, for its own flicker
 
 void main()
 {
-    object_xy = gl_Vertex.xy;
-    gl_Position = ftransform();
+    vec2 corner = floor(gl_Vertex.xy / 10.0 + 0.05) * 10.0;  // the square's lower-left corner
+    vec2 local = gl_Vertex.xy - corner;                       // 0 or 1 at the vertices
+    cell = local;
+    cell_id = corner / 10.0;
+    // Cells run from -50 to 50 in grid units; the frame from -1 to 1.
+    vec2 sway = 0.012 * vec2(sin(time * 0.00037), cos(time * 0.00029));
+    vec2 position = (corner + local * 10.0) / 50.0 + sway;
+    gl_Position = vec4(position, 0.0, 1.0);
 }
