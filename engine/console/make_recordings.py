@@ -8,11 +8,22 @@ Run by hand from anywhere; the output is committed:
     python3 engine/console/make_recordings.py
 
 Each line below is what was typed, keystroke by keystroke: '^' is a
-backspace, every other character a printable key, and the end of a line is
-an enter unless the recording ends there without one. Key times come from a
+backspace, '`' a hesitation (a long pause before the next key, no key of its
+own), every other character a printable key, and the end of a line is an
+enter unless the recording ends there without one. Key times come from a
 small typing model (thinking pauses before lines, a moment to notice a typo,
 slower shifted keys) with a fixed seed, then are scaled so that each
 recording spans exactly its fixed length.
+
+The console draws at a fixed size and neither wraps nor scrolls, and its
+lines are only emptied when the scene changes. So that everything typed stays
+on screen in a 640 x 360 window, no line is ever longer than MAX_LINE
+characters while it is typed, and a recording enters at most MAX_ROWS - 1
+lines (the input line takes the row after them). With the 40-pixel term font
+(advance 21.6 px, line step 40 px, first baseline 40 px below the top) such a
+window holds 29 characters per line and 8 rows whose descenders stay inside;
+MAX_LINE keeps one character spare. tests/gl/console_fit.cpp checks the
+result with the real fonts and layout.
 """
 
 import os
@@ -21,7 +32,9 @@ import sys
 
 BACKSPACE = 8
 ENTER = 13
-MAX_LINE = 49  # the console's lines are laid out for at most this many characters
+HESITATE = "`"
+MAX_LINE = 28  # characters on a line at any moment
+MAX_ROWS = 8   # rows of text, the input line's included
 
 # Late at night in the empty hall, hours before the doors open.
 FIRST = {
@@ -29,27 +42,20 @@ FIRST = {
     "times": "keymillis",
     "seed": 1604,
     "lines": [
-        "cd ~/vornak/tonihg^^ght",
-        "ls -la",
-        "cat setlsit^^^ist.txt",
-        "# 3:40 am. the hall is emtpy^^^pty and cold",
-        "# the projector hums like an old fridge",
-        "./soundcheck --out hall --levle^^el -6db",
-        "# left speaker crackles on the low notse^^es.",
-        "# fixed it. lsoe^^^oose cable, as always",
-        "vim notes.txt",
-        "# breathe befoer^^re the eye scene",
-        "# do not touch the red knbo^^ob again",
-        "sync; sync",
-        "# doors at nine. try to sleep three hors^^urs",
-        "logoo^ut",
+        "cd ~/vornka^^ak/tonihg^^ght",
+        "rm -rf renders/*`^^^^^^^^^^^^^^^^ls rendres^^^ers | wc -l",
+        "./snuo^^^oundcheck --hlal^^^all -6db`^^^^-9db",
+        "# 3:40 am. the hlal^^^all is cold`^^^^emtpy^^^pty",
+        "# left speaker crackels^^^les`^^^^^^^^^^^^^^^^^^^^^^^# fixed: loose cable. agian^^^ain",
+        "# i am not ready`^^^^^^^^^^^^^^^^`# the show is perfect`^^^^^^^ready. amlost^^^^^lmost",
+        "# doors at nine. go sleep.`^^^^^^^^^^^^^^^^^^^^^^^^^^sync; lgo^^ogout",
     ],
     "last_entered": True,
     "span": 95256,
     "last_gap": 0,      # the last letter and the enter land in the same tick
     "pause": (1800, 7000),
     "min_gap": 1,
-    "expect": (418, 382, 14, 22),
+    "expect": (418, 283, 7, 128),
 }
 
 # Typed over the video, during the show; the last line is never entered.
@@ -58,28 +64,36 @@ SECOND = {
     "times": "keymillis2",
     "seed": 2207,
     "lines": [
-        "# the tape is rolling. that is us, ten yaer^^^ears ago",
-        "# same hall, same cold hadn^^nds, same old bad cable",
-        "# if you can raed^^^ead this the show has started",
-        "# nobody in the room knows who is typnig^^^ing this",
+        "# teh^^he tape is rolnig^^^ling",
+        "# that is us, ten yaer^^^ears ago`^^^^^^^^^^^^^a lifetime ago",
+        "# same hall, same cold air`^^^hadn^^nds",
+        "# if you can raed^^^ead this, hi`^^^^",
+        "# who is writing`^^^^^^^typnig^^^ing this",
     ],
     "last_entered": False,
     "span": 35315,
     "last_gap": 84,
     "pause": (700, 1600),
     "min_gap": 19,
-    "expect": (209, 195, 3, 11),
+    "expect": (209, 162, 4, 43),
+    "cut_after": 35200,  # the scene's length: keys due from then on never come
 }
 
 
 def keys_of(recording):
-    """The key codes of a recording, with the kind of each key."""
+    """The key codes of a recording, and the indices of the keys that come
+    after a hesitation."""
     keys = []
+    hesitations = set()
     lines = recording["lines"]
+    assert len(lines) - (0 if recording["last_entered"] else 1) <= MAX_ROWS - 1, \
+        f"{recording['name']}: more lines than the window has rows"
     for n, line in enumerate(lines):
         length = 0
         for ch in line:
-            if ch == "^":
+            if ch == HESITATE:
+                hesitations.add(len(keys))
+            elif ch == "^":
                 assert length > 0, f"backspace at the start of {line!r}"
                 keys.append(BACKSPACE)
                 length -= 1
@@ -90,16 +104,18 @@ def keys_of(recording):
             assert length <= MAX_LINE, f"over {MAX_LINE} characters: {line!r}"
         if n < len(lines) - 1 or recording["last_entered"]:
             keys.append(ENTER)
-    return keys
+    return keys, hesitations
 
 
-def raw_gaps(keys, rng, pause):
+def raw_gaps(keys, hesitations, rng, pause):
     """Milliseconds before each key, from a simple model of a typist."""
     gaps = []
     previous = ENTER
-    for key in keys:
+    for i, key in enumerate(keys):
         if previous == ENTER:
             gap = rng.uniform(*pause)                  # reading, thinking
+        elif i in hesitations:
+            gap = rng.uniform(1200, 3200)              # second thoughts
         elif key == BACKSPACE and previous != BACKSPACE:
             gap = rng.uniform(300, 700)                # noticing the typo
         elif key == BACKSPACE:
@@ -110,7 +126,7 @@ def raw_gaps(keys, rng, pause):
             gap = rng.uniform(250, 700)                # looking the line over
         else:
             gap = 75 + rng.expovariate(1 / 70.0)       # ordinary keystroke
-            if chr(key) in "~/#:-.;_,'\"!":            # shifted or far keys
+            if chr(key) in "~/#:-.;_,'\"!|*?":        # shifted or far keys
                 gap += rng.uniform(40, 120)
             if previous == ord(" "):
                 gap += rng.uniform(20, 90)             # start of a word
@@ -121,9 +137,9 @@ def raw_gaps(keys, rng, pause):
     return gaps
 
 
-def times_of(recording, keys):
+def times_of(recording, keys, hesitations):
     rng = random.Random(recording["seed"])
-    gaps = raw_gaps(keys, rng, recording["pause"])
+    gaps = raw_gaps(keys, hesitations, rng, recording["pause"])
     # Every gap but the last is scaled so the key before the last lands at
     # span - last_gap; the last gap is fixed.
     body = recording["span"] - recording["last_gap"]
@@ -137,11 +153,14 @@ def times_of(recording, keys):
     assert times[0] == 0 and times[-1] == recording["span"]
     for a, b in zip(times[:-2], times[1:-1]):
         assert b - a >= recording["min_gap"], (a, b)
+    cut = recording.get("cut_after")
+    if cut is not None:
+        # The scene ends between the third-last key and the last two.
+        assert times[-3] < cut <= times[-2], (times[-3:], cut)
     return times
 
 
 def check_form(recording, keys):
-    count, printable, enters, backspaces = recording["expect"]
     got = (len(keys), sum(32 <= k <= 126 for k in keys), keys.count(ENTER), keys.count(BACKSPACE))
     assert got == recording["expect"], f"{recording['name']}: {got} != {recording['expect']}"
 
@@ -151,7 +170,7 @@ def final_text(line):
     for ch in line:
         if ch == "^":
             text.pop()
-        else:
+        elif ch != HESITATE:
             text.append(ch)
     return "".join(text)
 
@@ -166,6 +185,9 @@ def c_array(ctype, name, values, width):
 def emit(recording, keys, times):
     text = "\n".join(f"//   {final_text(line)}" for line in recording["lines"])
     ending = "ends with an enter" if recording["last_entered"] else "ends without an enter"
+    if "cut_after" in recording:
+        cut = sum(t >= recording["cut_after"] for t in times)
+        ending += f";\n// its scene ends at {recording['cut_after']} ms, so the last {cut} keys never come"
     return (
         f"// {len(keys)} keys over 0 ... {times[-1]} ms; {ending}. The text, as it ends up:\n"
         f"{text}\n"
@@ -187,9 +209,9 @@ def main():
         '#include "engine/console/typing.h"\n'
     ]
     for recording in (FIRST, SECOND):
-        keys = keys_of(recording)
+        keys, hesitations = keys_of(recording)
         check_form(recording, keys)
-        times = times_of(recording, keys)
+        times = times_of(recording, keys, hesitations)
         parts.append("\n" + emit(recording, keys, times))
         print(f"{recording['name']}: {len(keys)} keys, 0 ... {times[-1]} ms")
     with open(out, "w") as f:

@@ -38,8 +38,8 @@ TEST(ConsoleRecordings, HaveTheirFixedForm)
         unsigned char last_key;
     };
     const Form forms[] = {
-        {FIRST, 382, 14, 22, 95256, 0, 13},
-        {SECOND, 195, 3, 11, 35315, 19, 0},
+        {FIRST, 283, 7, 128, 95256, 0, 13},
+        {SECOND, 162, 4, 43, 35315, 19, 0},
     };
     for (const Form& f : forms) {
         SCOPED_TRACE(f.r.name);
@@ -66,7 +66,11 @@ TEST(ConsoleRecordings, HaveTheirFixedForm)
         EXPECT_EQ(printable, f.printable);
         EXPECT_EQ(enters, f.enters);
         EXPECT_EQ(backspaces, f.backspaces);
-        EXPECT_LE(longest, 49);
+        // A 640 x 360 window holds 29 characters on a line and 8 rows
+        // (gl/console_fit measures them); the lines are emptied only when
+        // the scene changes, so the entered lines and the input fit at once.
+        EXPECT_LE(longest, 28);
+        EXPECT_LE(enters, 7);
         EXPECT_EQ(f.r.times[0], 0);
         EXPECT_EQ(f.r.times[f.r.count - 1], f.span);
         if (f.last_key) {
@@ -117,13 +121,13 @@ TEST_F(ReplayTest, ReplayingEachRecordingLeavesItsText)
 {
     for (int i = 0; i < 418; i++) on_key_press(keyrec[i]);
     std::vector<std::u16string> lines = AllLines(console);
-    ASSERT_EQ(lines.size(), 14u);
+    ASSERT_EQ(lines.size(), 7u);
     // The first line was typed with a typo and corrected.
     EXPECT_EQ(lines.front(), u"cd ~/vornak/tonight\n");
-    EXPECT_EQ(lines.back(), u"logout\n");
+    EXPECT_EQ(lines.back(), u"sync; logout\n");
     for (const std::u16string& line : lines) {
         EXPECT_EQ(line.back(), u'\n');
-        EXPECT_LE(line.size(), 50u);  // 49 characters and the newline
+        EXPECT_LE(line.size(), 29u);  // 28 characters and the newline
     }
     EXPECT_EQ(console->input[0], 0);
     EXPECT_EQ(console->cursor, 0u);
@@ -133,9 +137,9 @@ TEST_F(ReplayTest, ReplayingEachRecordingLeavesItsText)
     for (size_t i = 0; i < vector_size(console->lines); i++) free(*(char16_t* const*)vector_get(console->lines, i));
     vector_clear(console->lines);
     for (int i = 0; i < 209; i++) on_key_press(keyrec2[i]);
-    EXPECT_EQ(AllLines(console).size(), 3u);
-    EXPECT_EQ(std::u16string(console->input), u"# nobody in the room knows who is typing this");
-    EXPECT_EQ(console->cursor, 45u);
+    EXPECT_EQ(AllLines(console).size(), 4u);
+    EXPECT_EQ(std::u16string(console->input), u"# who is typing this");
+    EXPECT_EQ(console->cursor, 20u);
 }
 
 TEST_F(ReplayTest, KeyBytesMapToActions)
@@ -203,7 +207,7 @@ TEST_F(ReplayTest, FirstRecordingFollowsTheMusicClockOneKeyPerCall)
     millis = 1.0e9f;
     ConsoleLogic(0.0f);
     EXPECT_EQ(keyindex, 418);
-    EXPECT_EQ(vector_size(console->lines), 14u);
+    EXPECT_EQ(vector_size(console->lines), 7u);
     EXPECT_EQ(console->input[0], 0);
 }
 
@@ -221,7 +225,7 @@ TEST_F(ReplayTest, SecondRecordingRunsFromTheSceneStartAndIsCutByTheSceneEnd)
     millis = 184000.0f - 1.0f;
     CatchUp(ConsoleLogic2, &keyindex2);
     EXPECT_EQ(keyindex2, 207);
-    EXPECT_EQ(std::u16string(console->input), u"# nobody in the room knows who is typing th");
+    EXPECT_EQ(std::u16string(console->input), u"# who is typing th");
 
     // The loader's logic types nothing.
     ConsoleLogicLoader(0.0f);
