@@ -56,10 +56,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "make_soundtrack: %s\n", error.c_str());
         return 1;
     }
-    printf("make_soundtrack: mix %.2f LUFS; low-pass at %.0f Hz, make-up %+.2f dB, limiter up to %.2f dB; "
-           "master %.2f LUFS, true peak %.2f dBTP (%.1f s CPU)\n",
-           master.input_lufs, settings.lowpass_hz, master.makeup_db, master.limiter_max_db, master.lufs,
-           master.true_peak_dbtp, seconds());
+    printf("make_soundtrack: mix %.2f LUFS; low-pass at %.0f Hz, make-up %+.2f dB, limiter up to %.2f dB "
+           "under %.1f dBTP; master %.2f LUFS (%.1f s CPU)\n",
+           master.input_lufs, settings.lowpass_hz, master.makeup_db, master.limiter_max_db, settings.ceiling_dbtp,
+           master.lufs, seconds());
     printf("make_soundtrack: encoding %s (%d kbit/s)\n", mp3Path, KBPS);
     if (!EncodeMP3(mp3Path, pcm.data(), pcm.size() / 2, 2, RATE, KBPS, LAME_QUALITY, &error)) {
         fprintf(stderr, "make_soundtrack: %s\n", error.c_str());

@@ -116,20 +116,26 @@ struct Biquad {
     }
 };
 
-// The soundtrack's low band, 30-300 Hz, where the kick's falling sine lives
-// (the hi-hats, pads and lead are gone), mono, at a quarter of the rate.
+// The mean of a stereo signal's two channels, after `delay` frames of silence.
+template <typename Sample>
+std::vector<double> Mono(const std::vector<Sample>& stereo, double full_scale, size_t delay = 0)
+{
+    std::vector<double> mono(delay + stereo.size() / 2, 0.0);
+    for (size_t i = 0; i < stereo.size() / 2; i++)
+        mono[delay + i] = 0.5 * ((double)stereo[i * 2] + (double)stereo[i * 2 + 1]) / full_scale;
+    return mono;
+}
+
+// The low band, 30-300 Hz, where the kick's falling sine lives (the
+// hi-hats, pads and lead are gone), at a quarter of the rate.
 const int DECIMATION = 4;
 
-std::vector<double> LowBand(const int16_t* pcm16, const float* pcmf, size_t frames, int rate, size_t delay_frames)
+std::vector<double> LowBand(std::vector<double> mono, int rate)
 {
-    std::vector<double> band(delay_frames + frames, 0.0);
-    for (size_t i = 0; i < frames; i++)
-        band[delay_frames + i] = pcmf ? 0.5 * ((double)pcmf[i * 2] + pcmf[i * 2 + 1])
-                                      : 0.5 * ((double)pcm16[i * 2] + pcm16[i * 2 + 1]) / 32768.0;
-    Biquad::Make(true, 30.0, rate).ZeroPhase(&band);
-    Biquad::Make(false, 300.0, rate).ZeroPhase(&band);
-    std::vector<double> low(band.size() / DECIMATION);
-    for (size_t i = 0; i < low.size(); i++) low[i] = band[i * DECIMATION];
+    Biquad::Make(true, 30.0, rate).ZeroPhase(&mono);
+    Biquad::Make(false, 300.0, rate).ZeroPhase(&mono);
+    std::vector<double> low(mono.size() / DECIMATION);
+    for (size_t i = 0; i < low.size(); i++) low[i] = mono[i * DECIMATION];
     return low;
 }
 
@@ -149,7 +155,7 @@ struct KickFinder {
     KickFinder(const DecodedMP3& mp3, const std::vector<double>& kick_template, long preroll_samples,
                size_t delay_frames = 0)
         : rate(mp3.rate / DECIMATION),
-          low(LowBand(nullptr, mp3.samples.data(), mp3.Frames(), mp3.rate, delay_frames)),
+          low(LowBand(Mono(mp3.samples, 1.0, delay_frames), mp3.rate)),
           kick(kick_template), preroll(preroll_samples)
     {
     }
@@ -184,7 +190,11 @@ struct KickFinder {
 std::vector<double> KickTemplate(long* preroll)
 {
     char pattern[] = "/tmp/vornak-kick-XXXXXX";
-    std::string dir = mkdtemp(pattern), path = dir + "/kick.mid";
+    if (!mkdtemp(pattern)) {
+        ADD_FAILURE() << "cannot make a temporary folder";
+        return {};
+    }
+    std::string dir = pattern, path = dir + "/kick.mid";
     // At mido's default tempo (500000 us per quarter) tick 768 is 1 s.
     const std::string script =
         "import sys, mido\n"
@@ -208,7 +218,7 @@ std::vector<double> KickTemplate(long* preroll)
     std::filesystem::remove_all(dir);
     if (pcm.empty()) return {};
 
-    std::vector<double> low = LowBand(pcm.data(), nullptr, pcm.size() / 2, 44100, 0);
+    std::vector<double> low = LowBand(Mono(pcm, 32768.0), 44100);
     int rate = 44100 / DECIMATION;
     *preroll = std::lround(0.005 * rate);
     std::vector<double> kick(low.begin() + rate - *preroll, low.begin() + rate + std::lround(0.060 * rate));

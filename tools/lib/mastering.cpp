@@ -257,7 +257,7 @@ bool MasterMix(std::vector<float>* left, std::vector<float>* right, int rate, co
     LowPass(right, s.lowpass_hz, rate);
     if (!MeasurePair(*left, *right, rate, &result->input_lufs)) return fail("libebur128 failed to measure the mix");
     if (!std::isfinite(result->input_lufs)) {  // silence: nothing to bring up
-        result->lufs = result->true_peak_dbtp = -HUGE_VAL;
+        result->lufs = -HUGE_VAL;
         return true;
     }
     LimiterPlan plan(*left, *right, rate, s.lookahead_seconds, s.release_seconds);
@@ -298,6 +298,7 @@ bool MasterMix(std::vector<float>* left, std::vector<float>* right, int rate, co
     }
     if (std::isnan(lufs1)) return fail("libebur128 failed to measure the mix");
     result->makeup_db = gain1;
+    result->lufs = lufs1;
 
     double makeup = DbToGain(gain1);
     result->limiter_max_db = plan.Run(makeup, ceiling, [&](size_t n, double gain) {
@@ -306,10 +307,5 @@ bool MasterMix(std::vector<float>* left, std::vector<float>* right, int rate, co
             (*pcm)[n * 2 + c] = (int16_t)std::clamp(std::lround(v), -32768L, 32767L);
         }
     });
-
-    Meter meter = NewMeter(rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
-    if (!meter || ebur128_add_frames_short(meter.get(), pcm->data(), frames) != EBUR128_SUCCESS ||
-        !ReadMeter(meter.get(), &result->lufs, &result->true_peak_dbtp))
-        return fail("libebur128 failed to measure the master");
     return true;
 }

@@ -45,7 +45,6 @@ struct MasterResult {
     double input_lufs = 0.0;      // the mix, band-limited, before the make-up gain
     double makeup_db = 0.0;       // the gain the search settled on
     double lufs = 0.0;            // the output's integrated loudness
-    double true_peak_dbtp = 0.0;  // the output's true peak, by libebur128
     double limiter_max_db = 0.0;  // the limiter's deepest reduction
 };
 
