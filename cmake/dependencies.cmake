@@ -12,6 +12,7 @@ pkg_check_modules(THEORA   REQUIRED IMPORTED_TARGET theora theoradec theoraenc o
 pkg_check_modules(VORBIS   REQUIRED IMPORTED_TARGET vorbis vorbisenc)
 pkg_check_modules(SDL2     REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(MPG123   REQUIRED IMPORTED_TARGET libmpg123)
+pkg_check_modules(EBUR128  REQUIRED IMPORTED_TARGET libebur128)
 pkg_check_modules(X11      REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(SMF      IMPORTED_TARGET smf)
 find_library(MP3LAME_LIBRARY mp3lame REQUIRED)

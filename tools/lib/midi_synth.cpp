@@ -616,7 +616,8 @@ void Echo(const std::vector<float>& send, double delay, double rate, std::vector
 
 }  // namespace
 
-bool RenderMIDIFile(const char* path, int rate, double seconds, std::vector<int16_t>* pcm, std::string* error)
+bool RenderMIDIFile(const char* path, int rate, double seconds, std::vector<int16_t>* pcm, std::string* error,
+                    const MasterSettings& settings, MasterResult* master)
 {
     std::string ignored;
     if (!error) error = &ignored;
@@ -669,15 +670,7 @@ bool RenderMIDIFile(const char* path, int rate, double seconds, std::vector<int1
         }
     }
 
-    float peak = 0.0f;
-    for (size_t i = 0; i < frames; i++) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
-    double scale = peak > 0.0f ? 0.89 * 32767.0 / peak : 0.0;
-    pcm->resize(frames * 2);
-    for (size_t i = 0; i < frames; i++) {
-        (*pcm)[i * 2] = (int16_t)std::clamp(std::lround(left[i] * scale), -32768L, 32767L);
-        (*pcm)[i * 2 + 1] = (int16_t)std::clamp(std::lround(right[i] * scale), -32768L, 32767L);
-    }
-    return true;
+    return MasterMix(&left, &right, rate, settings, pcm, master, error);
 }
 
 double MIDIFileSeconds(const char* path)

@@ -17,8 +17,10 @@
 // - Channel 10 as a drum kit made from noise and swept sines: kicks,
 //   snares, claps, hi-hats, toms, cymbals; other drum notes are short clicks.
 // - Channel volume (7), expression (11), pan (10) and the sustain pedal (64).
-// - A ping-pong echo on the melodic voices, then the whole mix scaled so its
-//   peak sits at -1 dBFS.
+// - A ping-pong echo on the melodic voices, then the master bus
+//   (mastering.h): a band limit and a true-peak limiter that bring the mix
+//   to a target loudness (-14 LUFS unless told otherwise) with its true
+//   peaks under a ceiling.
 //
 // Deterministic: noise comes from fixed seeds, so the same file renders to
 // the same samples every time.
@@ -28,12 +30,17 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/mastering.h"
+
 // Renders the MIDI file at path to interleaved stereo PCM of exactly
 // seconds × rate frames: a song that ends earlier is followed by its release
 // tails and then silence; one that runs longer is faded out over its last
-// second. False with a message in *error when the file cannot be read.
+// second. The mix goes through the master bus with the given settings; what
+// the bus did goes to *master when it is given. False with a message in
+// *error when the file cannot be read.
 bool RenderMIDIFile(const char* path, int rate, double seconds, std::vector<int16_t>* pcm,
-                    std::string* error);
+                    std::string* error, const MasterSettings& settings = MasterSettings(),
+                    MasterResult* master = nullptr);
 
 // The time in seconds of the file's last event, by its tempo map; -1 when the
 // file cannot be read.

@@ -1,5 +1,5 @@
-// MP3 encoding with libmp3lame, shared by the soundtrack generator, the audio
-// tests and the audio benchmark.
+// MP3 encoding with libmp3lame and decoding with libmpg123, shared by the
+// soundtrack generator, the audio tests and the audio benchmark.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,26 @@
 // in *error on failure.
 bool EncodeMP3(const std::string& path, const int16_t* pcm, size_t frames, int channels, int rate,
                int kbps, int quality, std::string* error);
+
+// The cut-off in Hz of the low-pass the encoder applies at these settings
+// (the higher the bit rate, the higher the cut-off); 0 when it applies none.
+int MP3LowpassHz(int rate, int channels, int kbps);
+
+// A decoded MP3 file: interleaved float samples at full scale 1.0, not
+// clipped, so whatever the encoder's quantization added above full scale is
+// still there to measure.
+struct DecodedMP3 {
+    int rate = 0, channels = 0;
+    int kbps = 0;                    // the first audio frame's bit rate
+    bool constant_bitrate = false;   // every frame has that bit rate
+    std::vector<float> samples;      // frames × channels
+    size_t Frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+// Decodes the whole file at its own rate and channel count, gapless (the
+// encoder's delay and padding removed as its Info/LAME tag says). Returns
+// false with a message in *error when the file cannot be opened or decoded.
+bool DecodeMP3(const std::string& path, DecodedMP3* out, std::string* error);
 
 // A sine tone, interleaved stereo, at the given amplitude (0 to 32767).
 std::vector<int16_t> MakeTone(double seconds, int rate, double hz, int amplitude);
