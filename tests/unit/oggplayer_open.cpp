@@ -22,11 +22,11 @@ struct OggPlayerOpen : ::testing::Test {
     {
         char tmpl[] = "/tmp/vornak-oggopen-XXXXXX";
         dir = mkdtemp(tmpl);
-        ClipSpec spec;
-        spec.frames = 5;
-        plain = WriteTheoraClip(path("plain.ogg"), spec);
-        spec.vorbis = true;
-        muxed = WriteTheoraClip(path("muxed.ogg"), spec);
+        ClipParams params;
+        params.frames = 5;
+        plain = WriteTheoraClip(path("plain.ogg"), params);
+        params.vorbis = true;
+        muxed = WriteTheoraClip(path("muxed.ogg"), params);
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
     static std::string path(const char* name) { return (dir / name).string(); }
@@ -74,15 +74,15 @@ TEST_F(OggPlayerOpen, HeadersGiveTheCodedSizeAndPictureOffset)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClipSpec spec;
-        spec.frame_width = c.frame_width;
-        spec.frame_height = c.frame_height;
-        spec.picture_width = c.picture_width;
-        spec.picture_height = c.picture_height;
-        spec.picture_x = c.x;
-        spec.picture_y = c.y;
-        spec.frames = 2;
-        ClipResult clip = WriteTheoraClip(path(c.name), spec);
+        ClipParams params;
+        params.frame_width = c.frame_width;
+        params.frame_height = c.frame_height;
+        params.picture_width = c.picture_width;
+        params.picture_height = c.picture_height;
+        params.picture_x = c.x;
+        params.picture_y = c.y;
+        params.frames = 2;
+        ClipResult clip = WriteTheoraClip(path(c.name), params);
         ASSERT_TRUE(clip.ok) << clip.error;
         OggPlayer player(path(c.name), AF_S16LSB, 2, 44100, VF_RGB);
         ASSERT_FALSE(player.fail());
