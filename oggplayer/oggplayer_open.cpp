@@ -9,6 +9,11 @@ void OggPlayer::Imp::open(const std::string& path, VideoFormat video_format)
     frame_serial = 0;
     taken_serial = 0;
     postproc_step = 0;
+    // Nothing of a stream opened before may show through a failed open.
+    pixel_format.set(0, 0, 0, 0);
+    coded_width = coded_height = 0;
+    picture_x = picture_y = 0;
+    frame_period = 0.0;
 
     file.open(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "oggplayer/oggplayer.h"
+#include "oggplayer/oggplayer_imp.h"
 #include "tools/lib/theora_clip.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +127,41 @@ TEST_F(OggPlayerOpen, OpeningAgainReplacesTheStreamAndItsResult)
     EXPECT_FALSE(later.fail());
     later.play();
     EXPECT_TRUE(later.playing());
+}
+
+// A failed open leaves nothing of the file opened before: no size, no
+// picture offsets, no pixel layout; whether the new file is missing or fails
+// in its headers.
+TEST_F(OggPlayerOpen, AFailedOpenAfterASuccessfulOneReportsNothingOpened)
+{
+    ClipParams params;
+    params.frame_width = 96;
+    params.frame_height = 64;
+    params.picture_width = 81;
+    params.picture_height = 41;
+    params.picture_x = 7;
+    params.picture_y = 5;
+    params.frames = 2;
+    ClipResult clip = WriteTheoraClip(path("reopen-good.ogg"), params);
+    ASSERT_TRUE(clip.ok) << clip.error;
+    fs::copy_file(path("reopen-good.ogg"), path("reopen-cut.ogg"));
+    fs::resize_file(path("reopen-cut.ogg"), clip.header_bytes - 100);
+
+    for (const char* bad : {"reopen-missing.ogg", "reopen-cut.ogg"}) {
+        SCOPED_TRACE(bad);
+        OggPlayer player(path("reopen-good.ogg"), AF_S16LSB, 2, 44100, VF_RGBA);
+        ASSERT_FALSE(player.fail());
+        ASSERT_EQ(player.width(), 96);
+        ASSERT_EQ(OggPlayerInspect::imp(player)->pixel_format.bytes, 4);
+
+        player.open(path(bad), AF_S16LSB, 2, 44100, VF_RGBA);
+        EXPECT_TRUE(player.fail());
+        EXPECT_EQ(player.width(), 0);
+        EXPECT_EQ(player.height(), 0);
+        EXPECT_EQ(player.offset_x(), 0);
+        EXPECT_EQ(player.offset_y(), 0);
+        EXPECT_EQ(OggPlayerInspect::imp(player)->pixel_format.bytes, 0);
+    }
 }
 
 }  // namespace
