@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
+
+#include <ogg/ogg.h>
 
 #include "oggplayer/oggplayer.h"
 #include "oggplayer/oggplayer_imp.h"
@@ -161,6 +164,64 @@ TEST_F(OggPlayerOpen, AFailedOpenAfterASuccessfulOneReportsNothingOpened)
         EXPECT_EQ(player.offset_x(), 0);
         EXPECT_EQ(player.offset_y(), 0);
         EXPECT_EQ(OggPlayerInspect::imp(player)->pixel_format.bytes, 0);
+    }
+}
+
+// Copies an Ogg file with the coded frame size in its Theora identification
+// header replaced (in macroblocks of 16 pixels), the page checksum made anew.
+bool CopyWithFrameSize(const std::string& from, const std::string& to, int mb_width, int mb_height)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, (long)bytes.size());
+    std::copy(bytes.begin(), bytes.end(), buffer);
+    ogg_sync_wrote(&sync, (long)bytes.size());
+    std::ofstream out(to, std::ios::binary);
+    bool patched = false;
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) > 0) {
+        if (page.body_len > 14 && std::string((char*)page.body, 7) == "\x80theora") {
+            page.body[10] = (unsigned char)(mb_width >> 8);
+            page.body[11] = (unsigned char)mb_width;
+            page.body[12] = (unsigned char)(mb_height >> 8);
+            page.body[13] = (unsigned char)mb_height;
+            ogg_page_checksum_set(&page);
+            patched = true;
+        }
+        out.write((char*)page.header, page.header_len);
+        out.write((char*)page.body, page.body_len);
+    }
+    ogg_sync_clear(&sync);
+    return patched && out.good();
+}
+
+// A few bytes of header can declare a coded frame of up to 1048560 pixels a
+// side, for which the decoder would allocate up to a hundred gigabytes and
+// spend seconds on every frame. Frames wider or taller than 4096 pixels are
+// refused at open; up to that they play.
+TEST_F(OggPlayerOpen, FramesLargerThan4096PixelsASideAreRefused)
+{
+    ASSERT_TRUE(plain.ok) << plain.error;
+    struct Case {
+        const char* name;
+        int mb_width, mb_height;   // macroblocks of 16 x 16 pixels
+        bool opens;
+    } cases[] = {
+        {"largest.ogg", 65535, 65535, false},
+        {"too-wide.ogg", 257, 3, false},   // the 64 x 48 picture must still fit
+        {"too-tall.ogg", 4, 257, false},
+        {"widest.ogg", 256, 3, true},
+        {"tallest.ogg", 4, 256, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CopyWithFrameSize(path("plain.ogg"), path(c.name), c.mb_width, c.mb_height));
+        OggPlayer player(path(c.name), AF_S16LSB, 2, 44100, VF_BGRA);
+        EXPECT_EQ(player.fail(), !c.opens);
+        EXPECT_EQ(player.width(), c.opens ? c.mb_width * 16 : 0);
+        EXPECT_EQ(player.height(), c.opens ? c.mb_height * 16 : 0);
     }
 }
 
