@@ -155,7 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         size_t n = Length(c->input);
         Expect(n < CONSOLE_LINE_SIZE, "input without its terminating zero", i);
-        Expect(n <= 511, "input longer than 511 characters", i);
         Expect(c->cursor <= n, "cursor past the end of the input", i);
         Expect(Length(c->killring) < CONSOLE_LINE_SIZE, "kill ring without its terminating zero", i);
         Expect(std::u16string_view(c->input, n) == model.input, "input differs from the model", i);
