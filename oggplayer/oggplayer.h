@@ -40,6 +40,10 @@ enum AudioFormat {
     AF_S16 = AF_S16LSB,
 };
 
+// The largest coded frame width and height the player opens (a 4K frame
+// fits); larger frames make open fail.
+const int kMaxFrameSide = 4096;
+
 // Pixel layouts written by video_read: byte order of red, green and blue,
 // with a fourth byte (alpha, always 255) in the 4-byte layouts.
 enum VideoFormat { VF_RGB = 0, VF_BGR = 1, VF_RGBA = 2, VF_BGRA = 3 };
@@ -81,7 +85,8 @@ public:
     // the caller still holds is released first.
     void close();
     // True when opening failed: the file is missing, is not Ogg, has no
-    // Theora stream, or its headers are corrupt or cut short.
+    // Theora stream, its headers are corrupt or cut short, or its coded
+    // frame is wider or taller than kMaxFrameSide.
     bool fail();
 
     // Starts the decoding thread; video time 0 is this moment. Does nothing

@@ -9,6 +9,11 @@ void OggPlayer::Imp::open(const std::string& path, VideoFormat video_format)
     frame_serial = 0;
     taken_serial = 0;
     postproc_step = 0;
+    // Nothing of a stream opened before may show through a failed open.
+    pixel_format.set(0, 0, 0, 0);
+    coded_width = coded_height = 0;
+    picture_x = picture_y = 0;
+    frame_period = 0.0;
 
     file.open(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
@@ -98,10 +103,15 @@ bool OggPlayer::Imp::parse_headers()
     return true;
 }
 
-// Starts the decoder at its highest post-processing level.
+// Starts the decoder at its highest post-processing level. A coded frame
+// wider or taller than kMaxFrameSide is refused before the decoder is made:
+// a few header bytes may declare up to 1048560 pixels a side, and the
+// decoder would try to allocate its frames (up to a hundred gigabytes) and
+// then spend seconds on each one.
 bool OggPlayer::Imp::init_decoders()
 {
     if (theora_headers == 0) return false;
+    if (info.width > (unsigned)kMaxFrameSide || info.height > (unsigned)kMaxFrameSide) return false;
     if (theora_decode_init(&decoder, &info) != 0) return false;
     theora_control(&decoder, TH_DECCTL_GET_PPLEVEL_MAX, &postproc_max, sizeof(postproc_max));
     postproc_level = postproc_max;

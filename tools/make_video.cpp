@@ -377,23 +377,23 @@ int main(int argc, char** argv)
 {
     const char* path = argc > 1 ? argv[1] : "data/video/video.ogg";
     Renderer renderer;
-    ClipSpec spec;
-    spec.frame_width = W;
-    spec.frame_height = CODED_H;
-    spec.picture_width = W;
-    spec.picture_height = H;
-    spec.fps_numerator = FPS;
-    spec.fps_denominator = 1;
-    spec.chroma = CLIP_420;
-    spec.frames = FRAMES;
-    spec.quality = 44;
-    spec.keyframe_interval = 64;
-    spec.paint = [&](ClipFrame& f) { renderer.Paint(f); };
-    spec.progress = [](int i) {
+    ClipParams params;
+    params.frame_width = W;
+    params.frame_height = CODED_H;
+    params.picture_width = W;
+    params.picture_height = H;
+    params.fps_numerator = FPS;
+    params.fps_denominator = 1;
+    params.chroma = CLIP_420;
+    params.frames = FRAMES;
+    params.quality = 44;
+    params.keyframe_interval = 64;
+    params.paint = [&](ClipFrame& f) { renderer.Paint(f); };
+    params.progress = [](int i) {
         if ((i + 1) % 125 == 0 || i + 1 == FRAMES) printf("make_video: %d/%d frames\n", i + 1, FRAMES);
     };
     printf("make_video: rendering %s (%dx%d, %d fps, %d frames)\n", path, W, H, FPS, FRAMES);
-    ClipResult result = WriteTheoraClip(path, spec);
+    ClipResult result = WriteTheoraClip(path, params);
     if (!result.ok) {
         fprintf(stderr, "make_video: %s\n", result.error.c_str());
         return 1;

@@ -109,6 +109,7 @@ void console_add_glyph(console_t* self, char16_t current, char16_t previous, mar
 // global `shader`, `atlas` and matrices. The text block hangs from the top
 // of the current viewport: the lines (faint), then the prompt (bold) and the
 // input (normal) on the line after them, with a cursor bar at the input's
-// cursor. Leaves its GL state set (texture 2D and blending on, unit 0 active,
+// cursor. Uploads the atlas first if no glyph batch has done so yet (the
+// fonts' solid glyphs, which the cursor uses, are made without one). Leaves its GL state set (texture 2D and blending on, unit 0 active,
 // the atlas bound, the shader in use).
 void console_render(console_t* self);

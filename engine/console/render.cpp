@@ -119,6 +119,10 @@ void console_render(console_t* self)
     glEnable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Only glyph batches upload the atlas; the fonts' solid glyphs are made
+    // without one. Until the first character is drawn the atlas may thus
+    // never have reached GL, and the cursor would sample texture 0.
+    if (atlas && !atlas->id) texture_atlas_upload(atlas);
     glBindTexture(GL_TEXTURE_2D, atlas ? atlas->id : 0);
     glUseProgram(shader);
     if (shader) {

@@ -162,6 +162,47 @@ TEST_F(ConsoleRenderTest, EmptyConsoleDrawsOnlyTheCursorOnTheFirstLine)
     EXPECT_EQ(vertex_buffer_size(c->buffer), 1u);
 }
 
+// Before any key the only glyphs are the solid ones, made without an atlas
+// upload; the cursor must still be drawn from the atlas, not from whatever
+// texture 0 holds. Texture 0 gets a transparent texel here, so a cursor
+// sampling it would leave no trace.
+TEST_F(ConsoleRenderTest, CursorIsDrawnFromTheAtlasBeforeAnyKey)
+{
+    const unsigned char transparent = 0;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 1, 1, 0, GL_ALPHA, GL_UNSIGNED_BYTE, &transparent);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glDisable(GL_BLEND);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    console_render(c);
+    glFinish();
+    ASSERT_EQ(vertex_buffer_size(c->buffer), 1u);
+    EXPECT_NE(atlas->id, 0u);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ((GLuint)bound, atlas->id);
+
+    // Every pixel inside the bar is lit green.
+    Quad bar = QuadOf(c, 0);
+    const int w = bar.x1 - bar.x0, h = bar.top - bar.bottom;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    std::vector<unsigned char> pixels(w * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(bar.x0, bar.bottom, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    int lit = 0;
+    for (int i = 0; i < w * h; i++) lit += pixels[i * 4 + 1] > 40 && pixels[i * 4 + 1] > pixels[i * 4];
+    EXPECT_EQ(lit, w * h);
+
+    // Texture 0 back as it was: no image, the default filter.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 0, 0, 0, GL_ALPHA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR);
+}
+
 TEST_F(ConsoleRenderTest, KerningOnlyBetweenNeighboursOfOneRun)
 {
     console_print(c, u"ab\na\nb\n");

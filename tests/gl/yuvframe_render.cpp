@@ -52,10 +52,10 @@ struct YUVFrameTest : ::testing::Test {
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
 
-    static std::string Clip(const char* name, const ClipSpec& spec)
+    static std::string Clip(const char* name, const ClipParams& params)
     {
         std::string path = (dir / name).string();
-        ClipResult r = WriteTheoraClip(path, spec);
+        ClipResult r = WriteTheoraClip(path, params);
         EXPECT_TRUE(r.ok) << r.error;
         return path;
     }
@@ -98,9 +98,9 @@ fs::path YUVFrameTest::dir;
 
 TEST_F(YUVFrameTest, NothingIsDrawnOrCreatedBeforeTheFirstFrame)
 {
-    ClipSpec spec;
-    spec.frames = 3;
-    OggPlayer player(Clip("before.ogg", spec), AF_S16LSB, 2, 44100, VF_BGRA);
+    ClipParams params;
+    params.frames = 3;
+    OggPlayer player(Clip("before.ogg", params), AF_S16LSB, 2, 44100, VF_BGRA);
     ASSERT_FALSE(player.fail());
     testing::internal::CaptureStdout();
     {
@@ -140,16 +140,16 @@ TEST_F(YUVFrameTest, FirstFrameMakesPlaneTexturesAndDrawsTheClipsColours)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClipSpec spec;
-        spec.frames = 3;
-        spec.chroma = c.chroma;
-        spec.frame_width = c.fw;
-        spec.frame_height = c.fh;
-        spec.picture_width = c.pw;
-        spec.picture_height = c.ph;
-        spec.picture_x = c.px;
-        spec.picture_y = c.py;
-        OggPlayer player(Clip(c.name, spec), AF_S16LSB, 2, 44100, VF_BGRA);
+        ClipParams params;
+        params.frames = 3;
+        params.chroma = c.chroma;
+        params.frame_width = c.fw;
+        params.frame_height = c.fh;
+        params.picture_width = c.pw;
+        params.picture_height = c.ph;
+        params.picture_x = c.px;
+        params.picture_y = c.py;
+        OggPlayer player(Clip(c.name, params), AF_S16LSB, 2, 44100, VF_BGRA);
         ASSERT_FALSE(player.fail());
         YUVFrame frame(player);
         testing::internal::CaptureStdout();
@@ -196,10 +196,10 @@ TEST_F(YUVFrameTest, FirstFrameMakesPlaneTexturesAndDrawsTheClipsColours)
 // upload.
 TEST_F(YUVFrameTest, AfterTheEndTheLastFrameStaysOnScreen)
 {
-    ClipSpec spec;
-    spec.frames = 4;
-    spec.fps_numerator = 10;
-    OggPlayer player(Clip("end.ogg", spec), AF_S16LSB, 2, 44100, VF_BGRA);
+    ClipParams params;
+    params.frames = 4;
+    params.fps_numerator = 10;
+    OggPlayer player(Clip("end.ogg", params), AF_S16LSB, 2, 44100, VF_BGRA);
     ASSERT_FALSE(player.fail());
     testing::internal::CaptureStdout();
     YUVFrame frame(player);
@@ -230,9 +230,9 @@ TEST_F(YUVFrameTest, AfterTheEndTheLastFrameStaysOnScreen)
 // picture there.
 TEST_F(YUVFrameTest, VideoSceneStartsPlaybackOnceAndDrawsIntoFakeFramebuffer)
 {
-    ClipSpec spec;
-    spec.frames = 10;
-    OggPlayer player(Clip("scene.ogg", spec), AF_S16LSB, 2, 44100, VF_BGRA);
+    ClipParams params;
+    params.frames = 10;
+    OggPlayer player(Clip("scene.ogg", params), AF_S16LSB, 2, 44100, VF_BGRA);
     ASSERT_FALSE(player.fail());
     testing::internal::CaptureStdout();
     YUVFrame frame(player);

@@ -5,8 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
+
+#include <ogg/ogg.h>
 
 #include "oggplayer/oggplayer.h"
+#include "oggplayer/oggplayer_imp.h"
 #include "tools/lib/theora_clip.h"
 
 namespace fs = std::filesystem;
@@ -22,11 +26,11 @@ struct OggPlayerOpen : ::testing::Test {
     {
         char tmpl[] = "/tmp/vornak-oggopen-XXXXXX";
         dir = mkdtemp(tmpl);
-        ClipSpec spec;
-        spec.frames = 5;
-        plain = WriteTheoraClip(path("plain.ogg"), spec);
-        spec.vorbis = true;
-        muxed = WriteTheoraClip(path("muxed.ogg"), spec);
+        ClipParams params;
+        params.frames = 5;
+        plain = WriteTheoraClip(path("plain.ogg"), params);
+        params.vorbis = true;
+        muxed = WriteTheoraClip(path("muxed.ogg"), params);
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
     static std::string path(const char* name) { return (dir / name).string(); }
@@ -74,15 +78,15 @@ TEST_F(OggPlayerOpen, HeadersGiveTheCodedSizeAndPictureOffset)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClipSpec spec;
-        spec.frame_width = c.frame_width;
-        spec.frame_height = c.frame_height;
-        spec.picture_width = c.picture_width;
-        spec.picture_height = c.picture_height;
-        spec.picture_x = c.x;
-        spec.picture_y = c.y;
-        spec.frames = 2;
-        ClipResult clip = WriteTheoraClip(path(c.name), spec);
+        ClipParams params;
+        params.frame_width = c.frame_width;
+        params.frame_height = c.frame_height;
+        params.picture_width = c.picture_width;
+        params.picture_height = c.picture_height;
+        params.picture_x = c.x;
+        params.picture_y = c.y;
+        params.frames = 2;
+        ClipResult clip = WriteTheoraClip(path(c.name), params);
         ASSERT_TRUE(clip.ok) << clip.error;
         OggPlayer player(path(c.name), AF_S16LSB, 2, 44100, VF_RGB);
         ASSERT_FALSE(player.fail());
@@ -126,6 +130,99 @@ TEST_F(OggPlayerOpen, OpeningAgainReplacesTheStreamAndItsResult)
     EXPECT_FALSE(later.fail());
     later.play();
     EXPECT_TRUE(later.playing());
+}
+
+// A failed open leaves nothing of the file opened before: no size, no
+// picture offsets, no pixel layout; whether the new file is missing or fails
+// in its headers.
+TEST_F(OggPlayerOpen, AFailedOpenAfterASuccessfulOneReportsNothingOpened)
+{
+    ClipParams params;
+    params.frame_width = 96;
+    params.frame_height = 64;
+    params.picture_width = 81;
+    params.picture_height = 41;
+    params.picture_x = 7;
+    params.picture_y = 5;
+    params.frames = 2;
+    ClipResult clip = WriteTheoraClip(path("reopen-good.ogg"), params);
+    ASSERT_TRUE(clip.ok) << clip.error;
+    fs::copy_file(path("reopen-good.ogg"), path("reopen-cut.ogg"));
+    fs::resize_file(path("reopen-cut.ogg"), clip.header_bytes - 100);
+
+    for (const char* bad : {"reopen-missing.ogg", "reopen-cut.ogg"}) {
+        SCOPED_TRACE(bad);
+        OggPlayer player(path("reopen-good.ogg"), AF_S16LSB, 2, 44100, VF_RGBA);
+        ASSERT_FALSE(player.fail());
+        ASSERT_EQ(player.width(), 96);
+        ASSERT_EQ(OggPlayerInspect::imp(player)->pixel_format.bytes, 4);
+
+        player.open(path(bad), AF_S16LSB, 2, 44100, VF_RGBA);
+        EXPECT_TRUE(player.fail());
+        EXPECT_EQ(player.width(), 0);
+        EXPECT_EQ(player.height(), 0);
+        EXPECT_EQ(player.offset_x(), 0);
+        EXPECT_EQ(player.offset_y(), 0);
+        EXPECT_EQ(OggPlayerInspect::imp(player)->pixel_format.bytes, 0);
+    }
+}
+
+// Copies an Ogg file with the coded frame size in its Theora identification
+// header replaced (in macroblocks of 16 pixels), the page checksum made anew.
+bool CopyWithFrameSize(const std::string& from, const std::string& to, int mb_width, int mb_height)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, (long)bytes.size());
+    std::copy(bytes.begin(), bytes.end(), buffer);
+    ogg_sync_wrote(&sync, (long)bytes.size());
+    std::ofstream out(to, std::ios::binary);
+    bool patched = false;
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) > 0) {
+        if (page.body_len > 14 && std::string((char*)page.body, 7) == "\x80theora") {
+            page.body[10] = (unsigned char)(mb_width >> 8);
+            page.body[11] = (unsigned char)mb_width;
+            page.body[12] = (unsigned char)(mb_height >> 8);
+            page.body[13] = (unsigned char)mb_height;
+            ogg_page_checksum_set(&page);
+            patched = true;
+        }
+        out.write((char*)page.header, page.header_len);
+        out.write((char*)page.body, page.body_len);
+    }
+    ogg_sync_clear(&sync);
+    return patched && out.good();
+}
+
+// A few bytes of header can declare a coded frame of up to 1048560 pixels a
+// side, for which the decoder would allocate up to a hundred gigabytes and
+// spend seconds on every frame. Frames wider or taller than 4096 pixels are
+// refused at open; up to that they play.
+TEST_F(OggPlayerOpen, FramesLargerThan4096PixelsASideAreRefused)
+{
+    ASSERT_TRUE(plain.ok) << plain.error;
+    struct Case {
+        const char* name;
+        int mb_width, mb_height;   // macroblocks of 16 x 16 pixels
+        bool opens;
+    } cases[] = {
+        {"largest.ogg", 65535, 65535, false},
+        {"too-wide.ogg", 257, 3, false},   // the 64 x 48 picture must still fit
+        {"too-tall.ogg", 4, 257, false},
+        {"widest.ogg", 256, 3, true},
+        {"tallest.ogg", 4, 256, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CopyWithFrameSize(path("plain.ogg"), path(c.name), c.mb_width, c.mb_height));
+        OggPlayer player(path(c.name), AF_S16LSB, 2, 44100, VF_BGRA);
+        EXPECT_EQ(player.fail(), !c.opens);
+        EXPECT_EQ(player.width(), c.opens ? c.mb_width * 16 : 0);
+        EXPECT_EQ(player.height(), c.opens ? c.mb_height * 16 : 0);
+    }
 }
 
 }  // namespace

@@ -59,21 +59,21 @@ struct OggPlayerPlayback : ::testing::Test {
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
 
-    static std::string Clip(const char* name, ClipSpec spec)
+    static std::string Clip(const char* name, ClipParams params)
     {
         std::string path = (dir / name).string();
         if (!fs::exists(path)) {
-            ClipResult r = WriteTheoraClip(path, spec);
+            ClipResult r = WriteTheoraClip(path, params);
             EXPECT_TRUE(r.ok) << r.error;
         }
         return path;
     }
-    static ClipSpec Spec(int frames, int fps)
+    static ClipParams Params(int frames, int fps)
     {
-        ClipSpec spec;
-        spec.frames = frames;
-        spec.fps_numerator = fps;
-        return spec;
+        ClipParams params;
+        params.frames = frames;
+        params.fps_numerator = fps;
+        return params;
     }
 };
 fs::path OggPlayerPlayback::dir;
@@ -101,16 +101,16 @@ TEST_F(OggPlayerPlayback, FastReaderGetsEveryFrameOnceInOrderAndOnTime)
     const double period = 1.0 / fps;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClipSpec spec = Spec(frames, fps);
-        spec.chroma = c.chroma;
-        spec.frame_width = c.fw;
-        spec.frame_height = c.fh;
-        spec.picture_width = c.pw;
-        spec.picture_height = c.ph;
-        spec.picture_x = c.px;
-        spec.picture_y = c.py;
-        spec.vorbis = c.vorbis;
-        OggPlayer player(Clip(c.name, spec), AF_S16LSB, 2, 44100, VF_BGRA);
+        ClipParams params = Params(frames, fps);
+        params.chroma = c.chroma;
+        params.frame_width = c.fw;
+        params.frame_height = c.fh;
+        params.picture_width = c.pw;
+        params.picture_height = c.ph;
+        params.picture_x = c.px;
+        params.picture_y = c.py;
+        params.vorbis = c.vorbis;
+        OggPlayer player(Clip(c.name, params), AF_S16LSB, 2, 44100, VF_BGRA);
         ASSERT_FALSE(player.fail());
         int pw = c.pw ? c.pw : c.fw, ph = c.ph ? c.ph : c.fh;
 
@@ -155,7 +155,7 @@ TEST_F(OggPlayerPlayback, SlowReaderGetsFewerFramesNeverLateOnesAndPostProcessin
 {
     const int frames = 50, fps = 25;
     const double period = 1.0 / fps;
-    OggPlayer player(Clip("slow.ogg", Spec(frames, fps)), AF_S16LSB, 2, 44100, VF_BGRA);
+    OggPlayer player(Clip("slow.ogg", Params(frames, fps)), AF_S16LSB, 2, 44100, VF_BGRA);
     ASSERT_FALSE(player.fail());
     auto* imp = OggPlayerInspect::imp(player);
     EXPECT_GT(imp->postproc_max, 0);
@@ -192,7 +192,7 @@ TEST_F(OggPlayerPlayback, SlowReaderGetsFewerFramesNeverLateOnesAndPostProcessin
 TEST_F(OggPlayerPlayback, TryLockHandsOutEachFrameOnceAndNothingAfterTheEnd)
 {
     const int frames = 4, fps = 5;
-    OggPlayer player(Clip("lock.ogg", Spec(frames, fps)), AF_S16LSB, 2, 44100, VF_BGRA);
+    OggPlayer player(Clip("lock.ogg", Params(frames, fps)), AF_S16LSB, 2, 44100, VF_BGRA);
     ASSERT_FALSE(player.fail());
     auto* imp = OggPlayerInspect::imp(player);
     YUVBuffer yuv;
@@ -235,7 +235,7 @@ TEST_F(OggPlayerPlayback, TryLockHandsOutEachFrameOnceAndNothingAfterTheEnd)
 // last one stops it.
 TEST_F(OggPlayerPlayback, CopiedHandleKeepsPlayingAfterTheFirstIsDestroyed)
 {
-    std::string path = Clip("copy.ogg", Spec(20, 25));
+    std::string path = Clip("copy.ogg", Params(20, 25));
     OggPlayer* first = new OggPlayer(path, AF_S16LSB, 2, 44100, VF_BGRA);
     ASSERT_FALSE(first->fail());
     first->play();
@@ -273,7 +273,7 @@ TEST_F(OggPlayerPlayback, CopiedHandleKeepsPlayingAfterTheFirstIsDestroyed)
 // close() stops the thread even while the caller still holds the frame lock.
 TEST_F(OggPlayerPlayback, CloseStopsPlaybackAndReleasesAHeldLock)
 {
-    OggPlayer player(Clip("close.ogg", Spec(20, 25)), AF_S16LSB, 2, 44100, VF_BGRA);
+    OggPlayer player(Clip("close.ogg", Params(20, 25)), AF_S16LSB, 2, 44100, VF_BGRA);
     ASSERT_FALSE(player.fail());
     player.play();
     YUVBuffer yuv;
@@ -297,7 +297,7 @@ TEST_F(OggPlayerPlayback, VideoReadWritesEveryLayoutWithStrideZero)
         {VF_RGBA, 0, 1, 2, 4},
         {VF_BGRA, 2, 1, 0, 4},
     };
-    std::string path = Clip("read.ogg", Spec(10, 25));
+    std::string path = Clip("read.ogg", Params(10, 25));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         OggPlayer player(path, AF_S16LSB, 2, 44100, c.format);
@@ -336,14 +336,14 @@ TEST_F(OggPlayerPlayback, VideoReadWritesEveryLayoutWithStrideZero)
 // chroma of each pixel is the one under it, also for odd offsets.
 TEST_F(OggPlayerPlayback, VideoReadWithPictureOffsetsStaysInsideThePlanes)
 {
-    ClipSpec spec = Spec(5, 25);
-    spec.frame_width = 96;
-    spec.frame_height = 64;
-    spec.picture_width = 81;
-    spec.picture_height = 41;
-    spec.picture_x = 7;
-    spec.picture_y = 5;
-    OggPlayer player(Clip("offset.ogg", spec), AF_S16LSB, 2, 44100, VF_RGB);
+    ClipParams params = Params(5, 25);
+    params.frame_width = 96;
+    params.frame_height = 64;
+    params.picture_width = 81;
+    params.picture_height = 41;
+    params.picture_x = 7;
+    params.picture_y = 5;
+    OggPlayer player(Clip("offset.ogg", params), AF_S16LSB, 2, 44100, VF_RGB);
     ASSERT_FALSE(player.fail());
     player.play();
     const int w = 96, h = 64, stride = w * 3 + 5;   // an explicit stride wider than a row

@@ -156,36 +156,36 @@ struct VorbisSide {
 
 }  // namespace
 
-ClipResult WriteTheoraClip(const std::string& path, const ClipSpec& spec)
+ClipResult WriteTheoraClip(const std::string& path, const ClipParams& params)
 {
     ClipResult result;
-    int pw = spec.picture_width ? spec.picture_width : spec.frame_width;
-    int ph = spec.picture_height ? spec.picture_height : spec.frame_height;
-    if (spec.frame_width <= 0 || spec.frame_height <= 0 || spec.frame_width % 16 || spec.frame_height % 16 ||
-        spec.picture_x + pw > spec.frame_width || spec.picture_y + ph > spec.frame_height ||
-        spec.frames <= 0 || spec.fps_numerator <= 0 || spec.fps_denominator <= 0) {
+    int pw = params.picture_width ? params.picture_width : params.frame_width;
+    int ph = params.picture_height ? params.picture_height : params.frame_height;
+    if (params.frame_width <= 0 || params.frame_height <= 0 || params.frame_width % 16 || params.frame_height % 16 ||
+        params.picture_x + pw > params.frame_width || params.picture_y + ph > params.frame_height ||
+        params.frames <= 0 || params.fps_numerator <= 0 || params.fps_denominator <= 0) {
         result.error = "bad clip geometry or timing";
         return result;
     }
 
     th_info info;
     th_info_init(&info);
-    info.frame_width = spec.frame_width;
-    info.frame_height = spec.frame_height;
+    info.frame_width = params.frame_width;
+    info.frame_height = params.frame_height;
     info.pic_width = pw;
     info.pic_height = ph;
-    info.pic_x = spec.picture_x;
-    info.pic_y = spec.picture_y;
-    info.fps_numerator = spec.fps_numerator;
-    info.fps_denominator = spec.fps_denominator;
+    info.pic_x = params.picture_x;
+    info.pic_y = params.picture_y;
+    info.fps_numerator = params.fps_numerator;
+    info.fps_denominator = params.fps_denominator;
     info.aspect_numerator = 1;
     info.aspect_denominator = 1;
     info.colorspace = TH_CS_UNSPECIFIED;
-    info.pixel_fmt = spec.chroma == CLIP_444 ? TH_PF_444 : spec.chroma == CLIP_422 ? TH_PF_422 : TH_PF_420;
+    info.pixel_fmt = params.chroma == CLIP_444 ? TH_PF_444 : params.chroma == CLIP_422 ? TH_PF_422 : TH_PF_420;
     info.target_bitrate = 0;
-    info.quality = std::clamp(spec.quality, 0, 63);
+    info.quality = std::clamp(params.quality, 0, 63);
     int shift = 0;
-    while ((1 << shift) < spec.keyframe_interval && shift < 31) shift++;
+    while ((1 << shift) < params.keyframe_interval && shift < 31) shift++;
     info.keyframe_granule_shift = shift;
 
     th_enc_ctx* enc = th_encode_alloc(&info);
@@ -194,9 +194,9 @@ ClipResult WriteTheoraClip(const std::string& path, const ClipSpec& spec)
         result.error = "libtheora refused the encoder settings";
         return result;
     }
-    ogg_uint32_t keyframes = (ogg_uint32_t)spec.keyframe_interval;
+    ogg_uint32_t keyframes = (ogg_uint32_t)params.keyframe_interval;
     th_encode_ctl(enc, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &keyframes, sizeof(keyframes));
-    if (spec.fastest) {
+    if (params.fastest) {
         int level = 0;
         th_encode_ctl(enc, TH_ENCCTL_GET_SPLEVEL_MAX, &level, sizeof(level));
         th_encode_ctl(enc, TH_ENCCTL_SET_SPLEVEL, &level, sizeof(level));
@@ -233,8 +233,8 @@ ClipResult WriteTheoraClip(const std::string& path, const ClipSpec& spec)
     th_comment_clear(&comment);
 
     VorbisSide audio;
-    bool with_audio = spec.vorbis && audio.start(kClipAudioSerial);
-    if (spec.vorbis && !with_audio) {
+    bool with_audio = params.vorbis && audio.start(kClipAudioSerial);
+    if (params.vorbis && !with_audio) {
         result.error = "libvorbisenc refused the audio settings";
     }
 
@@ -247,10 +247,10 @@ ClipResult WriteTheoraClip(const std::string& path, const ClipSpec& spec)
 
     // Frames.
     ClipFrame frame;
-    frame.width = spec.frame_width;
-    frame.height = spec.frame_height;
-    frame.uv_width = spec.chroma == CLIP_444 ? frame.width : frame.width / 2;
-    frame.uv_height = spec.chroma == CLIP_420 ? frame.height / 2 : frame.height;
+    frame.width = params.frame_width;
+    frame.height = params.frame_height;
+    frame.uv_width = params.chroma == CLIP_444 ? frame.width : frame.width / 2;
+    frame.uv_height = params.chroma == CLIP_420 ? frame.height / 2 : frame.height;
     std::vector<unsigned char> planes((size_t)frame.width * frame.height + 2 * (size_t)frame.uv_width * frame.uv_height);
     frame.y = planes.data();
     frame.u = frame.y + (size_t)frame.width * frame.height;
@@ -262,29 +262,29 @@ ClipResult WriteTheoraClip(const std::string& path, const ClipSpec& spec)
 
     std::vector<TimedPage> video_pages;
     bool ok = result.error.empty();
-    for (int i = 0; ok && i < spec.frames; i++) {
+    for (int i = 0; ok && i < params.frames; i++) {
         frame.index = i;
-        if (spec.paint) spec.paint(frame);
-        else PaintTestFrame(frame, spec.picture_x, spec.picture_y, pw, ph);
+        if (params.paint) params.paint(frame);
+        else PaintTestFrame(frame, params.picture_x, params.picture_y, pw, ph);
         if (th_encode_ycbcr_in(enc, ycbcr) != 0) {
             result.error = "libtheora refused frame " + std::to_string(i);
             ok = false;
             break;
         }
-        bool last = i == spec.frames - 1;
+        bool last = i == params.frames - 1;
         while (th_encode_packetout(enc, last, &packet) > 0) ogg_stream_packetin(&video, &packet);
         while (last ? ogg_stream_flush(&video, &page) : ogg_stream_pageout(&video, &page)) {
             ogg_int64_t at = ogg_page_granulepos(&page);
             double t = at >= 0 ? th_granule_time(enc, at) : video_pages.empty() ? 0.0 : video_pages.back().time;
             video_pages.push_back({t, 0, PageBytes(page)});
         }
-        if (spec.progress) spec.progress(i);
+        if (params.progress) params.progress(i);
     }
     th_encode_free(enc);
     ogg_stream_clear(&video);
 
     if (with_audio) {
-        if (ok) audio.encode((double)spec.frames * spec.fps_denominator / spec.fps_numerator);
+        if (ok) audio.encode((double)params.frames * params.fps_denominator / params.fps_numerator);
         audio.finish();
     }
 

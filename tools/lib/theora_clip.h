@@ -2,9 +2,9 @@
 // with libtheora's encoder, optionally with a Vorbis stream muxed in. Used by
 // the video generator and by the player's tests and benchmarks.
 //
-//     ClipSpec spec;                       // 64 x 48, 4:2:0, 25 fps, 25 frames
-//     spec.paint = [](ClipFrame& f) { ... fill f.y, f.u, f.v ... };
-//     ClipResult r = WriteTheoraClip("clip.ogg", spec);
+//     ClipParams params;                   // 64 x 48, 4:2:0, 25 fps, 25 frames
+//     params.paint = [](ClipFrame& f) { ... fill f.y, f.u, f.v ... };
+//     ClipResult r = WriteTheoraClip("clip.ogg", params);
 //     if (!r.ok) puts(r.error.c_str());
 #pragma once
 
@@ -24,7 +24,9 @@ struct ClipFrame {
     unsigned char* v;          // Cr
 };
 
-struct ClipSpec {
+// What to encode: the frame geometry, timing, chroma layout, quality and
+// frame count of one clip, and the painter of its frames.
+struct ClipParams {
     int frame_width = 64, frame_height = 48;     // coded size, multiples of 16
     int picture_width = 0, picture_height = 0;   // visible picture; 0 = the coded size
     int picture_x = 0, picture_y = 0;            // its offset from the top left
@@ -46,7 +48,7 @@ struct ClipResult {
     long total_bytes = 0;
 };
 
-ClipResult WriteTheoraClip(const std::string& path, const ClipSpec& spec);
+ClipResult WriteTheoraClip(const std::string& path, const ClipParams& params);
 
 // Serial numbers of the two logical streams in every clip.
 const int kClipVideoSerial = 0x7e0a;
