@@ -160,8 +160,9 @@ BOOL midiSongAddKeySig(MIDI_FILE* pMF, int iTrack, tMIDI_KEYSIG iKey);
 // fit in three bytes).
 BOOL midiSongAddTempo(MIDI_FILE* pMF, int iTrack, int iTempo);
 BOOL midiSongAddMIDIPort(MIDI_FILE* pMF, int iTrack, int iPort);
-// The end-of-track event. Close adds one itself; it does not add a second
-// when the track already ends with one.
+// The end-of-track event. It stays the track's last event: anything added
+// after it (events, Note Offs, a rest before close) moves it to the end, and
+// close writes each track with exactly one.
 BOOL midiSongAddEndSequence(MIDI_FILE* pMF, int iTrack);
 
 // Writes data_sz bytes as one event with the pending delta time; with
