@@ -293,20 +293,24 @@ BOOL midiReadGetNextMessage(const MIDI_FILE* pMF, int iTrack, MIDI_MSG* pMsg)
     bool implied = !(*p & 0x80);
     int type;
     if (implied) {
-        // Running status continues a channel message only; after a meta or
-        // system event, or with none at all, a data byte here is malformed.
+        // Running status continues the last channel message, also across
+        // meta and system events between them (sequencers write it so);
+        // with no channel message before, a data byte here is malformed.
         if (!IsChannelType(pMsg->iLastMsgType)) return EndTrack(tr);
         type = pMsg->iLastMsgType;
     } else {
         BYTE status = *p++;
         type = (status & 0xF0) == 0xF0 ? status : (status & 0xF0);
-        pMsg->iLastMsgChnl = BYTE((status & 0x0F) + 1);
+        // Only a channel message sets the running status.
+        if (IsChannelType(type)) {
+            pMsg->iLastMsgType = tMIDI_MSG(type);
+            pMsg->iLastMsgChnl = BYTE((status & 0x0F) + 1);
+        }
     }
     // p now points at the first data byte.
 
     memset(&pMsg->MsgData, 0, sizeof(pMsg->MsgData));
     pMsg->iType = tMIDI_MSG(type);
-    pMsg->iLastMsgType = tMIDI_MSG(type);
     pMsg->bImpliedMsg = FALSE;
     pMsg->dt = dt;
 

@@ -76,8 +76,11 @@ struct MIDI_MSG {
         struct { BYTE* pData; int iSize; } SysEx;  // the record's copy, status byte first
     } MsgData;
 
-    tMIDI_MSG iLastMsgType;  // running status: type of the last event read with this record
-    BYTE iLastMsgChnl;       // channel (1-16) of the last status byte read with this record
+    // Running status: the type and channel (1-16) of the last channel message
+    // read with this record. Meta and system events leave them alone, so an
+    // event without a status byte after them continues that message.
+    tMIDI_MSG iLastMsgType;
+    BYTE iLastMsgChnl;
 };
 
 // --- Reading ---------------------------------------------------------------
