@@ -206,6 +206,9 @@ TEST_F(ConsoleRenderTest, CharacterWithoutGlyphIsSkipped)
 
 TEST_F(ConsoleRenderTest, LeavesItsGLStateSet)
 {
+    // The opposite of everything it must leave, unit 0's texturing included.
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE1);
     glUseProgram(0);
