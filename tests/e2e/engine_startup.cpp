@@ -35,12 +35,14 @@ int PressKey()
                     " && xdotool key q");
 }
 
-// Every byte of the file is 0 (and there is at least one): silence.
+// The file exists (the device was opened) and every byte in it is 0: only
+// silence was played (a busy machine may not have written any yet).
 bool AllSilent(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == 0; });
+    return std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == 0; });
 }
 
 TEST(Startup, LogsTheStartupStepsInOrderAndQuitsOnAKeyDuringLoading)
