@@ -43,7 +43,12 @@ struct WriteTrack {
     long long dt;   // ticks passed since then, carried by the next event
     int iDefaultChannel;  // 0-15
     PendingNote LastNote[MAX_PENDING_NOTES];
+    // The track's last event is an end-of-track event that starts at
+    // buf[eotStart] with delta time eotDelta; it is taken back when anything
+    // follows it, so a track always has exactly one, as its last event.
     bool endsWithEOT;
+    size_t eotStart;
+    long long eotDelta;
 };
 
 }  // namespace
@@ -288,20 +293,24 @@ BOOL midiReadGetNextMessage(const MIDI_FILE* pMF, int iTrack, MIDI_MSG* pMsg)
     bool implied = !(*p & 0x80);
     int type;
     if (implied) {
-        // Running status continues a channel message only; after a meta or
-        // system event, or with none at all, a data byte here is malformed.
+        // Running status continues the last channel message, also across
+        // meta and system events between them (sequencers write it so);
+        // with no channel message before, a data byte here is malformed.
         if (!IsChannelType(pMsg->iLastMsgType)) return EndTrack(tr);
         type = pMsg->iLastMsgType;
     } else {
         BYTE status = *p++;
         type = (status & 0xF0) == 0xF0 ? status : (status & 0xF0);
-        pMsg->iLastMsgChnl = BYTE((status & 0x0F) + 1);
+        // Only a channel message sets the running status.
+        if (IsChannelType(type)) {
+            pMsg->iLastMsgType = tMIDI_MSG(type);
+            pMsg->iLastMsgChnl = BYTE((status & 0x0F) + 1);
+        }
     }
     // p now points at the first data byte.
 
     memset(&pMsg->MsgData, 0, sizeof(pMsg->MsgData));
     pMsg->iType = tMIDI_MSG(type);
-    pMsg->iLastMsgType = tMIDI_MSG(type);
     pMsg->bImpliedMsg = FALSE;
     pMsg->dt = dt;
 
@@ -488,12 +497,25 @@ static bool Reserve(WriteTrack* tr, size_t n)
     return true;
 }
 
+// Removes the trailing end-of-track event and returns its delta time: the
+// track's time goes back to the event before it.
+static long long TakeBackEndOfTrack(WriteTrack* tr)
+{
+    tr->used = tr->eotStart;
+    tr->pos -= tr->eotDelta;
+    tr->endsWithEOT = false;
+    return tr->eotDelta;
+}
+
 // Appends one event: the delta time and the bytes. The track's time moves
-// on by the delta.
+// on by the delta. An end-of-track event before it is taken back, and the
+// event keeps the time it would have had after it.
 static bool WriteEvent(WriteTrack* tr, long long delta, const BYTE* bytes, size_t n)
 {
     if (delta < 0 || delta > MAX_TICKS || tr->pos + delta > MAX_TICKS) return false;
     if (!Reserve(tr, 4 + n)) return false;
+    if (tr->endsWithEOT) delta += TakeBackEndOfTrack(tr);
+    const size_t start = tr->used;
     DWORD v = DWORD(delta);
     BYTE vlq[4];
     int len = 0;
@@ -504,6 +526,8 @@ static bool WriteEvent(WriteTrack* tr, long long delta, const BYTE* bytes, size_
     tr->used += n;
     tr->pos += delta;
     tr->endsWithEOT = n == 3 && bytes[0] == 0xFF && bytes[1] == metaEndSequence && bytes[2] == 0;
+    tr->eotStart = start;
+    tr->eotDelta = delta;
     return true;
 }
 
@@ -778,8 +802,11 @@ static BOOL CloseWriting(MIDI_FILE* pMF)
         WriteTrack* tr = &pMF->write[i];
         if (tr->used == 0) continue;
         count++;
+        // An explicit end-of-track event gives way to what is still pending
+        // (Note Offs, a rest); the end is written again after them.
+        if (tr->endsWithEOT) tr->dt += TakeBackEndOfTrack(tr);
         ok = FlushTrack(tr, true, 0) && ok;
-        if (!tr->endsWithEOT) ok = AddMeta(tr, metaEndSequence, nullptr, 0, false) && ok;
+        ok = AddMeta(tr, metaEndSequence, nullptr, 0, false) && ok;
     }
 
     FILE* f = pMF->pFile;

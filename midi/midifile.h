@@ -76,8 +76,11 @@ struct MIDI_MSG {
         struct { BYTE* pData; int iSize; } SysEx;  // the record's copy, status byte first
     } MsgData;
 
-    tMIDI_MSG iLastMsgType;  // running status: type of the last event read with this record
-    BYTE iLastMsgChnl;       // channel (1-16) of the last status byte read with this record
+    // Running status: the type and channel (1-16) of the last channel message
+    // read with this record. Meta and system events leave them alone, so an
+    // event without a status byte after them continues that message.
+    tMIDI_MSG iLastMsgType;
+    BYTE iLastMsgChnl;
 };
 
 // --- Reading ---------------------------------------------------------------
@@ -160,8 +163,9 @@ BOOL midiSongAddKeySig(MIDI_FILE* pMF, int iTrack, tMIDI_KEYSIG iKey);
 // fit in three bytes).
 BOOL midiSongAddTempo(MIDI_FILE* pMF, int iTrack, int iTempo);
 BOOL midiSongAddMIDIPort(MIDI_FILE* pMF, int iTrack, int iPort);
-// The end-of-track event. Close adds one itself; it does not add a second
-// when the track already ends with one.
+// The end-of-track event. It stays the track's last event: anything added
+// after it (events, Note Offs, a rest before close) moves it to the end, and
+// close writes each track with exactly one.
 BOOL midiSongAddEndSequence(MIDI_FILE* pMF, int iTrack);
 
 // Writes data_sz bytes as one event with the pending delta time; with

@@ -285,6 +285,9 @@ texture_glyph_t* texture_font_get_glyph(texture_font_t* self, wchar_t charcode)
     assert( self->filename );
     assert( self->atlas );
     charcode = texture_font_normalise(charcode);
+    // 0 ends a character list, so it names no glyph; loading it would load
+    // nothing and still upload the atlas and rebuild the kerning.
+    if (charcode == 0) return NULL;
 
     for (size_t i = 0; i < vector_size(self->glyphs); ++i) {
         texture_glyph_t* glyph = texture_font_glyph_at(self, i);

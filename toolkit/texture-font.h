@@ -95,7 +95,8 @@ void texture_font_delete(texture_font_t* self);
 
 // The glyph of `charcode` made with the font's current outline settings,
 // loaded (with an atlas upload and a kerning rebuild) if not made yet. Null
-// when it cannot be had (full atlas, unreadable font), after a message.
+// when it cannot be had (full atlas, unreadable font), after a message, and
+// for character 0, which names no glyph (silently, changing nothing).
 texture_glyph_t* texture_font_get_glyph(texture_font_t* self, wchar_t charcode);
 
 // Loads every character of the zero-terminated `charcodes`, in order, even

@@ -247,13 +247,16 @@ TEST_F(ConsoleRenderTest, CharacterWithoutGlyphIsSkipped)
 
 TEST_F(ConsoleRenderTest, LeavesItsGLStateSet)
 {
-    glDisable(GL_BLEND);
+    // The opposite of everything it must leave. Texturing is switched on for
+    // the unit active when the call begins (unit 0 in the show's scenes with
+    // a console, except after the video pass), then unit 0 is made active.
     glActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
     glUseProgram(0);
     console_print(c, u"state\n");
     console_render(c);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     GLint value = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
     EXPECT_EQ(value, GL_TEXTURE0);
@@ -265,6 +268,9 @@ TEST_F(ConsoleRenderTest, LeavesItsGLStateSet)
     EXPECT_EQ(value, GL_SRC_ALPHA);
     glGetIntegerv(GL_BLEND_DST_RGB, &value);
     EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE1);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    glActiveTexture(GL_TEXTURE0);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

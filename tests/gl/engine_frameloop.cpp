@@ -36,7 +36,9 @@ TEST_F(FrameLoopTest, FrameGrowsOncePerDisplayCallAndNotPerTimerTick)
 TEST_F(FrameLoopTest, LogicDoesNothingWhileLoading)
 {
     bool loaded = assets_loaded;
+    int started = music_started;
     assets_loaded = false;
+    music_started = -1;  // as at start-up: the first show step would start it
     current_scene = 0;
     millis = 150000.0f;  // a clock that would pick scene 3 if the playlist ran
     scene_start_millis = 0.0f;
@@ -46,6 +48,7 @@ TEST_F(FrameLoopTest, LogicDoesNothingWhileLoading)
     EXPECT_EQ(scene_start_millis, 0.0f);
     EXPECT_EQ(music_started, -1);
     assets_loaded = loaded;
+    music_started = started;
 }
 
 // The post pass gets the effect flag 1.0 exactly when the assets are loaded

@@ -46,6 +46,13 @@ struct ModelTest : ::testing::Test {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_LIGHTING);
         glEnable(GL_LIGHT0);
+        // What drawing a model may leave behind: vertex colours tracking
+        // the material, wireframe, culling, two-sided lighting, a texture.
+        glDisable(GL_COLOR_MATERIAL);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glDisable(GL_CULL_FACE);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glReadBuffer(GL_BACK);

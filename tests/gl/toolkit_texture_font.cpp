@@ -243,6 +243,52 @@ TEST_F(ToolkitTextureFont, GlyphsAreMadeOnceAndUploaded)
     EXPECT_EQ(GlyphCount(font), 7u);
 }
 
+TEST_F(ToolkitTextureFont, CharacterZeroIsNoGlyphAndChangesNothing)
+{
+    texture_atlas_t* atlas = Atlas(512, 512);
+    texture_font_t* font = Font(atlas, kVera, 23);
+    ASSERT_NE(texture_font_get_glyph(font, L'A'), nullptr);
+    texture_glyph_t* v = texture_font_get_glyph(font, L'V');
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(vector_size(v->kerning), 0u) << "Vera kerns A-V";
+
+    // Marks that a new batch would undo: an emptied kerning list (rebuilt by
+    // every batch) and a texel of the texture that differs from the atlas
+    // image (re-specified by every upload).
+    vector_clear(v->kerning);
+    ASSERT_NE(atlas->id, 0u);
+    const unsigned char mark = 77;
+    glBindTexture(GL_TEXTURE_2D, atlas->id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 511, 511, 1, 1, GL_ALPHA, GL_UNSIGNED_BYTE, &mark);
+    const size_t used = atlas->used;
+    const std::vector<unsigned char> image(atlas->data, atlas->data + 512 * 512);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(texture_font_get_glyph(font, 0), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(GlyphCount(font), 3u);
+    EXPECT_EQ(vector_size(v->kerning), 0u) << "kerning was rebuilt";
+    EXPECT_EQ(atlas->used, used);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), atlas->data));
+    std::vector<unsigned char> texels(512 * 512);
+    glBindTexture(GL_TEXTURE_2D, atlas->id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(texels[511 * 512 + 511], mark) << "the atlas was uploaded";
+
+    // A font without any glyph (its file is missing) has nothing to return
+    // either, and reports nothing.
+    testing::internal::CaptureStderr();
+    texture_font_t* empty = Font(Atlas(64, 64), "vellumar_fonts/no-such-font.ttf", 20);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(GlyphCount(empty), 0u);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(texture_font_get_glyph(empty, 0), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(GlyphCount(empty), 0u);
+}
+
 TEST_F(ToolkitTextureFont, KerningListsFollowEveryBatch)
 {
     texture_atlas_t* atlas = Atlas(512, 512);
@@ -346,20 +392,24 @@ TEST_F(ToolkitTextureFont, FullAtlasYieldsNoGlyph)
     ASSERT_EQ(GlyphCount(font), 1u);
     texture_glyph_t* first = texture_font_get_glyph(font, L'M');
     ASSERT_NE(first, nullptr);
-    const size_t before = GlyphCount(font);
 
     std::string messages;
     texture_glyph_t* glyph = first;
+    size_t before = 0;  // the glyph count before the last request
     for (wchar_t c = L'N'; glyph && c <= L'Z'; ++c) {
+        before = GlyphCount(font);
         testing::internal::CaptureStderr();
         glyph = texture_font_get_glyph(font, c);
         messages = testing::internal::GetCapturedStderr();
+        if (glyph) {
+            EXPECT_EQ(GlyphCount(font), before + 1);
+        }
     }
     ASSERT_EQ(glyph, nullptr) << "the atlas never filled";
     EXPECT_TRUE(testing::internal::RE::FullMatch(messages,
                                                  "Texture atlas is full \\(line [0-9]+\\)\n"))
         << messages;
-    EXPECT_GE(GlyphCount(font), before);
+    EXPECT_EQ(GlyphCount(font), before);  // the request that failed added nothing
     const size_t full = GlyphCount(font);
     testing::internal::CaptureStderr();
     EXPECT_EQ(texture_font_get_glyph(font, L'Q'), texture_font_get_glyph(font, L'Q'));

@@ -224,6 +224,25 @@ TEST_F(YUVFrameTest, AfterTheEndTheLastFrameStaysOnScreen)
         EXPECT_EQ(MarkerFrame(160, 270), shown);
         ExpectColour(480, 180, kTestRight, 14);
     }
+
+    // Nothing is uploaded any more: a texel changed in the luma texture
+    // behind the frame object's back survives further renders.
+    glActiveTexture(GL_TEXTURE0);
+    GLint y_tex = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &y_tex);
+    ASSERT_NE(y_tex, 0);
+    std::vector<unsigned char> luma(TextureSize(0, GL_TEXTURE_WIDTH) * TextureSize(0, GL_TEXTURE_HEIGHT));
+    auto read_luma = [&] {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, (GLuint)y_tex);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, luma.data());
+        return luma[0];
+    };
+    const unsigned char mark = read_luma() ^ 0x80;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE, &mark);
+    for (int i = 0; i < 3; i++) frame.render();
+    EXPECT_EQ(read_luma(), mark) << "the last frame was uploaded again";
 }
 
 // Scene 3 starts the video once, clears fake_framebuffer and draws the

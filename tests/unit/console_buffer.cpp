@@ -273,14 +273,36 @@ TEST_F(ConsoleTest, ConnectedCallbacksAreCalledWithTheInput)
     EXPECT_EQ(AllLines(c), std::vector<std::u16string>{u"ls\n"});
 }
 
-TEST(ConsoleNull, EveryFunctionAcceptsNoConsole)
+TEST_F(ConsoleTest, NoConsoleChangesNothing)
 {
-    console_print(nullptr, u"x");
+    // A null console is no console: the real one (also the global) keeps
+    // its lines, input, callbacks and quads, the globals stay, nothing is
+    // printed and no GL call is made (there is no context here).
+    console_print(c, u"line\nopen");
+    Type("ab");
+    console = c;
+    const std::vector<std::u16string> lines = AllLines(c);
+    texture_atlas_t* shared = atlas;
+    CaptureStderr();
+    testing::internal::CaptureStdout();
+    console_print(nullptr, u"x\n");
     console_process(nullptr, "type", 'x');
-    console_connect(nullptr, "activate", nullptr);
-    console_add_glyph(nullptr, u'x', 0, nullptr);
+    console_process(nullptr, "kill", 0);
+    console_connect(nullptr, "activate", [](console_t*, const char16_t*) {});
+    console_add_glyph(nullptr, u'x', 0, &c->markup[MARKUP_NORMAL]);
     console_render(nullptr);
     console_delete(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(console, c);
+    EXPECT_EQ(atlas, shared);
+    EXPECT_EQ(AllLines(c), lines);
+    EXPECT_EQ(std::u16string(c->input), u"ab");
+    EXPECT_EQ(c->cursor, 2u);
+    EXPECT_EQ(c->killring[0], 0);
+    for (console_callback_t handler : c->handlers) EXPECT_EQ(handler, nullptr);
+    EXPECT_EQ(vertex_buffer_size(c->buffer), 0u);
+    console = nullptr;
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/assets.h"
 #include "engine/console/console.h"
+#include "engine/console/typing.h"
 #include "engine/playlist.h"
+#include "engine/scenes/scenes.h"
 #include "toolkit/vector.h"
 
 namespace {
@@ -126,11 +129,25 @@ TEST_F(PlaylistTest, OutOfRangeClockLeavesStartAndConsoleAlone)
     }
 }
 
-TEST(SceneTable, LoaderFirstAndTheSceneLogicOnlyInConsoleScenes)
+TEST(SceneTable, EverySlotHoldsItsScenesFunctions)
 {
-    for (int scene : {2, 4, 5, 6, 7}) EXPECT_EQ(scene_logic[scene], &dummy) << scene;
-    for (int scene : {0, 1, 3}) EXPECT_NE(scene_logic[scene], &dummy) << scene;
-    for (int scene = 0; scene < 8; scene++) EXPECT_NE(scene_render[scene], nullptr) << scene;
+    // Both tables in full, the loader first: a swapped pair of scenes or
+    // logic callbacks shows up as two wrong slots.
+    const SceneRenderCallback render[8] = {
+        &Loader,    &LeadMaskScene, &CopScene,       &VedodeScene,
+        &LongScene, &EyeScene,      &RedCircleScene, &ZandoThreeScene,
+    };
+    const SceneLogicCallback logic[8] = {
+        &ConsoleLogicLoader, &ConsoleLogic, &dummy, &ConsoleLogic2, &dummy, &dummy, &dummy, &dummy,
+    };
+    for (int scene = 0; scene < 8; scene++) {
+        EXPECT_EQ(scene_render[scene], render[scene]) << "scene_render[" << scene << "]";
+        EXPECT_EQ(scene_logic[scene], logic[scene]) << "scene_logic[" << scene << "]";
+    }
+    // The three console logics are three different functions.
+    EXPECT_NE(&ConsoleLogicLoader, &ConsoleLogic);
+    EXPECT_NE(&ConsoleLogic, &ConsoleLogic2);
+    EXPECT_NE(&ConsoleLogicLoader, &ConsoleLogic2);
 }
 
 }  // namespace

@@ -42,17 +42,20 @@ MIDI_MSG Control(DWORD tick, int controller, int value)
     return m;
 }
 
-TEST(MidiParamsStart, SlotsStartWithTheirInitialValuesAndNoRowsDriveNothing)
-{
-    millis = 100000.0f;
-    UpdateShaderParams();
-    EXPECT_EQ(scene_shader_params[0], -1);
-    EXPECT_EQ(scene_shader_param_type[0], -1);
-    for (int s = 1; s < 16; s++) {
-        EXPECT_EQ(scene_shader_params[s], 0) << s;
-        EXPECT_EQ(scene_shader_param_type[s], 0) << s;
-    }
-}
+// The slots and the row count as the program starts, read before any test
+// runs; every test starts from them.
+struct StartValues {
+    int params[16];
+    int types[16];
+    int rows;
+};
+const StartValues kStart = [] {
+    StartValues s;
+    memcpy(s.params, scene_shader_params, sizeof s.params);
+    memcpy(s.types, scene_shader_param_type, sizeof s.types);
+    s.rows = mapping_count;
+    return s;
+}();
 
 class MidiParams : public testing::Test {
 protected:
@@ -60,9 +63,9 @@ protected:
     {
         for (int t = 0; t < TIMELINE_TRACKS; t++) timeline_tracklength[t] = 0;
         memset(timeline_trackindex, 0, sizeof timeline_trackindex);
-        mapping_count = 0;
-        scene_shader_params[0] = scene_shader_param_type[0] = -1;
-        for (int s = 1; s < 16; s++) scene_shader_params[s] = scene_shader_param_type[s] = 0;
+        mapping_count = kStart.rows;
+        memcpy(scene_shader_params, kStart.params, sizeof kStart.params);
+        memcpy(scene_shader_param_type, kStart.types, sizeof kStart.types);
     }
     void Track(int t, std::vector<MIDI_MSG> events)
     {
@@ -86,6 +89,22 @@ protected:
     }
     std::pair<int, int> Slot(int s) { return {scene_shader_params[s], scene_shader_param_type[s]}; }
 };
+
+TEST_F(MidiParams, SlotsStartWithTheirInitialValuesAndNoRowsDriveNothing)
+{
+    EXPECT_EQ(kStart.rows, 0);
+    EXPECT_EQ(kStart.params[0], -1);
+    EXPECT_EQ(kStart.types[0], -1);
+    for (int s = 1; s < 16; s++) {
+        EXPECT_EQ(kStart.params[s], 0) << s;
+        EXPECT_EQ(kStart.types[s], 0) << s;
+    }
+    Track(0, {NoteOn(0, 60)});
+    EXPECT_EQ(Step(100000.0f), "");
+    EXPECT_EQ(timeline_trackindex[0], 0);
+    EXPECT_EQ(memcmp(scene_shader_params, kStart.params, sizeof kStart.params), 0);
+    EXPECT_EQ(memcmp(scene_shader_param_type, kStart.types, sizeof kStart.types), 0);
+}
 
 TEST_F(MidiParams, AnEventIsDueAtItsTickTimes1212TruncatedAgainstTheTruncatedClock)
 {

@@ -85,6 +85,19 @@ const ReaderCase READER_CASES[] = {
      {"tracks=1", "0 0 meta type=81 data=07 bpm=130 size=4", "0 0 meta type=89 data= key=0 size=3",
       "0 0 meta type=88 data=05 sig=5/1 size=4", "0 0 meta type=88 data=04171808 sig=4/0 size=7",
       "0 0 meta type=47 data= size=3"}},
+    // Sequencers write running status across meta and system-exclusive
+    // events: it continues the last channel message, channel included.
+    {"running status after a meta event",
+     SmfFile({Cat({{0x00, 0x93, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x01, 0x41, 0x10, 0x3E, 0x64, 0x00, 0xFF, 0x2F,
+                    0x00}})}),
+     {"tracks=1", "0 0 note_on ch=3 note=60 vel=100 size=3", "0 0 meta type=1 data=41 size=4",
+      "0 16 note_on ch=3 note=62 vel=100 size=2 rs", "0 16 meta type=47 data= size=3"}},
+    {"running status after system-exclusive events of both forms",
+     SmfFile({Cat({{0x00, 0xB2, 0x07, 0x64, 0x00, 0xF0, 0x01, 0xF7, 0x08, 0x0A, 0x40, 0x00, 0xF7, 0x01, 0x01,
+                    0x00, 0x0B, 0x20}, EOT})}),
+     {"tracks=1", "0 0 cc ch=2 ctrl=7 val=100 size=3", "0 0 sysex data= size=3",
+      "0 8 cc ch=2 ctrl=10 val=64 size=2 rs", "0 8 sysex data=01 size=3", "0 8 cc ch=2 ctrl=11 val=32 size=2 rs",
+      "0 8 meta type=47 data= size=3"}},
     {"system common and real-time bytes are read with their wire sizes",
      SmfFile({Cat({{0x00, 0xF2, 0x01, 0x02, 0x00, 0xF8, 0x00, 0xF1, 0x05, 0x00, 0x90, 0x3C, 0x64}, EOT})}),
      {"tracks=1", "0 0 system status=f2 size=3", "0 0 system status=f8 size=1", "0 0 system status=f1 size=2",
@@ -100,9 +113,9 @@ const ReaderCase READER_CASES[] = {
      SmfFile({{0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x41}}), {"tracks=1"}},
     {"a system-exclusive length past the end of the data", SmfFile({{0x00, 0xF0, 0x7F, 0x01}}), {"tracks=1"}},
     {"running status at a track's start", SmfFile({Cat({{0x00, 0x3C, 0x64}, EOT})}), {"tracks=1"}},
-    {"running status after a meta event",
-     SmfFile({Cat({{0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x01, 0x41, 0x00, 0x3E, 0x64}, EOT})}),
-     {"tracks=1", "0 0 note_on ch=0 note=60 vel=100 size=3", "0 0 meta type=1 data=41 size=4"}},
+    {"running status after a meta event with no channel message before it",
+     SmfFile({Cat({{0x00, 0xFF, 0x01, 0x01, 0x41, 0x00, 0x3C, 0x64}, EOT})}),
+     {"tracks=1", "0 0 meta type=1 data=41 size=4"}},
     {"a chunk length past the end of the file is cut at the end",
      Cat({SmfFile({}, 384, 1, {}, 1), TrackChunk(Cat({{0x00, 0x90, 0x3C, 0x64}, EOT}), 100000)}),
      {"tracks=1", "0 0 note_on ch=0 note=60 vel=100 size=3", "0 0 meta type=47 data= size=3"}},
@@ -199,7 +212,9 @@ TEST(MidiReader, PointersAndRawBytes)
     EXPECT_EQ(msg.MsgData.SysEx.pData, msg.data);
     EXPECT_EQ(msg.MsgData.SysEx.iSize, 4);
     EXPECT_EQ(Hex(msg.data, 4), "f00211f7");
-    EXPECT_EQ(msg.iLastMsgType, msgSysEx1);
+    // Meta and system-exclusive events leave the running status alone.
+    EXPECT_EQ(msg.iLastMsgType, msgNoteOn);
+    EXPECT_EQ(msg.iLastMsgChnl, 1);
     midiReadFreeMessage(&msg);
     midiFileClose(mf);
 }

@@ -1,8 +1,9 @@
 // The timeline store and LoadMIDIEventList: the log, names, lengths, stored
-// records, and files larger than the store. The store is global, so the
-// tests run in this order.
+// records, and files larger than the store. The store is global: every test
+// starts from the store as the program starts, so each stands alone.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/timeline.h"
@@ -17,7 +18,34 @@ std::string Load(const std::string& path)
     return testing::internal::GetCapturedStdout();
 }
 
-TEST(MidiTimeline, AnUnreadableFileLeavesTheStoreAsItWas)
+// The store's names, lengths, count and cursors as the program starts, read
+// before any test runs.
+struct StoreStart {
+    char names[TIMELINE_TRACKS][TIMELINE_NAME_SIZE];
+    int lengths[TIMELINE_TRACKS];
+    int count;
+    int cursors[TIMELINE_TRACKS];
+};
+const StoreStart kStart = [] {
+    StoreStart s;
+    memcpy(s.names, timeline_trackname, sizeof s.names);
+    memcpy(s.lengths, timeline_tracklength, sizeof s.lengths);
+    s.count = timeline_trackcount;
+    memcpy(s.cursors, timeline_trackindex, sizeof s.cursors);
+    return s;
+}();
+
+struct MidiTimeline : testing::Test {
+    void SetUp() override
+    {
+        memcpy(timeline_trackname, kStart.names, sizeof kStart.names);
+        memcpy(timeline_tracklength, kStart.lengths, sizeof kStart.lengths);
+        timeline_trackcount = kStart.count;
+        memcpy(timeline_trackindex, kStart.cursors, sizeof kStart.cursors);
+    }
+};
+
+TEST_F(MidiTimeline, AnUnreadableFileLeavesTheStoreAsItWas)
 {
     // The values before loading.
     EXPECT_EQ(timeline_trackname[0][0], '\xff');
@@ -40,7 +68,7 @@ TEST(MidiTimeline, AnUnreadableFileLeavesTheStoreAsItWas)
     EXPECT_EQ(timeline_trackname[0][0], '\xff');
 }
 
-TEST(MidiTimeline, ThreeTracksWithAnEmptyMiddleTrack)
+TEST_F(MidiTimeline, ThreeTracksWithAnEmptyMiddleTrack)
 {
     std::string path = MidiTempPath("three.mid");
     WriteBytes(path, SmfFile({
@@ -89,7 +117,7 @@ TEST(MidiTimeline, ThreeTracksWithAnEmptyMiddleTrack)
         for (int i = 0; i < timeline_tracklength[t]; i++) EXPECT_EQ(timeline[t][i].data, nullptr);
 }
 
-TEST(MidiTimeline, FilesLargerThanTheStoreAreCutToFit)
+TEST_F(MidiTimeline, FilesLargerThanTheStoreAreCutToFit)
 {
     // 70 tracks; the first holds 100005 events.
     Bytes big;

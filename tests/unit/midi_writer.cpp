@@ -101,6 +101,68 @@ TEST(MidiWriter, TheTrackEndsAfterItsLatestNoteAndItsTrailingRest)
     EXPECT_EQ(lines, expected);
 }
 
+TEST(MidiWriter, AnExplicitEndOfTrackStaysTheOneLastEvent)
+{
+    // Whatever follows an explicit end-of-track event (a rest, a note still
+    // sounding, more events, another end) moves the end after it: each track
+    // ends with exactly one end-of-track event, at the track's real end.
+    struct Case {
+        const char* name;
+        void (*fill)(MIDI_FILE*);
+        std::vector<std::string> track;
+    };
+    const Case cases[] = {
+        {"a rest after the end",
+         [](MIDI_FILE* mf) {
+             EXPECT_TRUE(midiTrackAddProgramChange(mf, 0, 5));
+             EXPECT_TRUE(midiSongAddEndSequence(mf, 0));
+             EXPECT_TRUE(midiTrackAddRest(mf, 0, 1536, FALSE));
+         },
+         {"0 0 program ch=0 prog=5", "0 1536 meta type=47 data="}},
+        {"a note still sounding at the end",
+         [](MIDI_FILE* mf) {
+             EXPECT_TRUE(midiTrackAddNote(mf, 0, 60, 384, 100, FALSE, FALSE));
+             EXPECT_TRUE(midiSongAddEndSequence(mf, 0));
+         },
+         {"0 0 note_on ch=0 note=60 vel=100", "0 384 note_off ch=0 note=60", "0 384 meta type=47 data="}},
+        {"events after the end, text at the end's own time",
+         [](MIDI_FILE* mf) {
+             EXPECT_TRUE(midiTrackAddRest(mf, 0, 96, FALSE));
+             EXPECT_TRUE(midiSongAddEndSequence(mf, 0));
+             EXPECT_TRUE(midiTrackAddText(mf, 0, textMarker, "m"));
+             EXPECT_TRUE(midiTrackAddRest(mf, 0, 96, FALSE));
+             EXPECT_TRUE(midiTrackAddProgramChange(mf, 0, 7));
+         },
+         {"0 96 meta type=6 data=6d", "0 192 program ch=0 prog=7", "0 192 meta type=47 data="}},
+        {"two ends", [](MIDI_FILE* mf) {
+             EXPECT_TRUE(midiTrackAddRest(mf, 0, 48, FALSE));
+             EXPECT_TRUE(midiSongAddEndSequence(mf, 0));
+             EXPECT_TRUE(midiTrackAddRest(mf, 0, 48, FALSE));
+             EXPECT_TRUE(midiSongAddEndSequence(mf, 0));
+         },
+         {"0 96 meta type=47 data="}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> expected = {"format=1 tracks=1 division=384"};
+        expected.insert(expected.end(), c.track.begin(), c.track.end());
+        EXPECT_EQ(WriteAndRead(c.fill), expected);
+    }
+
+    // The first case byte for byte: the end comes once, 1536 ticks (0x8C
+    // 0x00) after the Program Change.
+    std::string path = MidiTempPath("end-after-rest.mid");
+    MIDI_FILE* mf = midiFileCreate(path.c_str(), TRUE);
+    ASSERT_NE(mf, nullptr);
+    EXPECT_TRUE(midiTrackAddProgramChange(mf, 0, 5));
+    EXPECT_TRUE(midiSongAddEndSequence(mf, 0));
+    EXPECT_TRUE(midiTrackAddRest(mf, 0, 1536, FALSE));
+    EXPECT_TRUE(midiFileClose(mf));
+    Bytes expected = Cat({{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0x80},
+                          TrackChunk({0x00, 0xC0, 0x05, 0x8C, 0x00, 0xFF, 0x2F, 0x00})});
+    EXPECT_EQ(ReadBytes(path), expected);
+}
+
 TEST(MidiWriter, TheSixtyFifthPendingNoteIsRefused)
 {
     std::vector<std::string> lines = WriteAndRead([](MIDI_FILE* mf) {
