@@ -27,7 +27,6 @@ struct Mp4Encoder {
     int64_t video_pts = 0;
     int64_t audio_pts = 0;
     std::vector<int16_t> pending;   // interleaved samples not yet encoded
-    bool header_written = false;
 };
 
 static bool Failed(std::string* error, const std::string& what, int code)
@@ -45,6 +44,9 @@ static bool Drain(Mp4Encoder* mp4, AVCodecContext* codec, AVStream* stream, std:
         int rc = avcodec_receive_packet(codec, mp4->packet);
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
         if (rc < 0) return Failed(error, "encoding failed", rc);
+        // Every picture lasts one frame; without it the file's last picture
+        // would have no length and the video would end a frame early.
+        if (codec == mp4->video) mp4->packet->duration = 1;
         av_packet_rescale_ts(mp4->packet, codec->time_base, stream->time_base);
         mp4->packet->stream_index = stream->index;
         rc = av_interleaved_write_frame(mp4->format, mp4->packet);
@@ -146,7 +148,6 @@ Mp4Encoder* Mp4Open(const std::string& path, int width, int height, int fps, std
         rc = avformat_write_header(mp4->format, &options);
         av_dict_free(&options);
         if (rc < 0) ok = Failed(error, "cannot write the MP4 header", rc);
-        mp4->header_written = ok;
     }
     if (ok) return mp4;
     Mp4Free(mp4);
@@ -195,7 +196,6 @@ bool Mp4Finish(Mp4Encoder* mp4, std::string* error)
     if (!Encode(mp4, mp4->video, mp4->video_stream, nullptr, error)) return false;
     if (!Encode(mp4, mp4->audio, mp4->audio_stream, nullptr, error)) return false;
     int rc = av_write_trailer(mp4->format);
-    mp4->header_written = false;
     if (rc < 0) return Failed(error, "cannot finish the MP4 file", rc);
     rc = avio_closep(&mp4->format->pb);
     if (rc < 0) return Failed(error, "cannot close the MP4 file", rc);
