@@ -61,7 +61,7 @@ static bool Encode(Mp4Encoder* mp4, AVCodecContext* codec, AVStream* stream, AVF
     return Drain(mp4, codec, stream, error);
 }
 
-static bool OpenVideo(Mp4Encoder* mp4, int fps, std::string* error)
+static bool OpenVideo(Mp4Encoder* mp4, int fps, const std::string& preset, std::string* error)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) return *error = "FFmpeg has no libx264 encoder", false;
@@ -75,11 +75,13 @@ static bool OpenVideo(Mp4Encoder* mp4, int fps, std::string* error)
     c->colorspace = AVCOL_SPC_SMPTE170M;
     c->color_primaries = AVCOL_PRI_SMPTE170M;
     c->color_trc = AVCOL_TRC_SMPTE170M;
+    // x264 encodes on the writer thread alone: the other core renders.
+    c->thread_count = 1;
     c->gop_size = fps * 2;   // a key frame every two seconds: seeking stays quick
     if (mp4->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "preset", "veryfast", 0);
-    av_dict_set(&options, "crf", "20", 0);
+    av_dict_set(&options, "preset", preset.c_str(), 0);
+    av_dict_set(&options, "crf", "23", 0);
     int rc = avcodec_open2(c, codec, &options);
     av_dict_free(&options);
     if (rc < 0) return Failed(error, "cannot open the H.264 encoder", rc);
@@ -130,7 +132,8 @@ static bool OpenAudio(Mp4Encoder* mp4, std::string* error)
     return true;
 }
 
-Mp4Encoder* Mp4Open(const std::string& path, int width, int height, int fps, std::string* error)
+Mp4Encoder* Mp4Open(const std::string& path, int width, int height, int fps, const std::string& preset,
+                    std::string* error)
 {
     av_log_set_level(AV_LOG_ERROR);
     Mp4Encoder* mp4 = new Mp4Encoder;
@@ -139,7 +142,7 @@ Mp4Encoder* Mp4Open(const std::string& path, int width, int height, int fps, std
     mp4->packet = av_packet_alloc();
     int rc = avformat_alloc_output_context2(&mp4->format, nullptr, "mp4", path.c_str());
     bool ok = rc >= 0 ? true : Failed(error, "cannot make an MP4 file", rc);
-    ok = ok && OpenVideo(mp4, fps, error) && OpenAudio(mp4, error);
+    ok = ok && OpenVideo(mp4, fps, preset, error) && OpenAudio(mp4, error);
     if (ok && (rc = avio_open(&mp4->format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
         ok = Failed(error, "cannot write \"" + path + "\"", rc);
     if (ok) {

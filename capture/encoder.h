@@ -11,8 +11,10 @@
 struct Mp4Encoder;
 
 // Opens path (the format is MP4 whatever its name) for width x height
-// pictures at fps. Null with the reason in *error.
-Mp4Encoder* Mp4Open(const std::string& path, int width, int height, int fps, std::string* error);
+// pictures at fps, encoded with x264's preset (constant quality, CRF 23).
+// Null with the reason in *error.
+Mp4Encoder* Mp4Open(const std::string& path, int width, int height, int fps, const std::string& preset,
+                    std::string* error);
 
 // Adds one frame: its picture (width x height BGRA, rows from the bottom up)
 // and the sound that plays during it (interleaved 16-bit stereo sample

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -62,7 +63,15 @@ static std::multimap<long, std::string> PicturesWanted()
     return wanted;
 }
 
-static void Report(long frames, double seconds, double draw_seconds, double wait_seconds)
+static double CpuSeconds(clockid_t clock)
+{
+    timespec t;
+    clock_gettime(clock, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+static void Report(long frames, double seconds, double draw_seconds, double wait_seconds, double main_cpu,
+                   double process_cpu)
 {
     double per = 1000.0 / (double)frames;
     fprintf(stderr, "vornak-capture: %ld frames (%.3f s of music from %.3f s, %dx%d at %d fps) in %ld:%02ld, %.1f fps\n",
@@ -73,6 +82,11 @@ static void Report(long frames, double seconds, double draw_seconds, double wait
             "(main thread); encoding %.2f ms, PNG %.2f ms (writer thread, CPU)\n",
             (draw_seconds - readback_seconds) * per, readback_seconds * per, wait_seconds * per,
             writer.encode_seconds * per, writer.png_seconds * per);
+    double writer_cpu = writer.encode_seconds + writer.png_seconds;
+    fprintf(stderr,
+            "vornak-capture: CPU per frame: %.2f ms in all; main thread %.2f ms, writer thread %.2f ms, other "
+            "threads (GL rasterizer, video decoder, audio) %.2f ms\n",
+            process_cpu * per, main_cpu * per, writer_cpu * per, (process_cpu - main_cpu - writer_cpu) * per);
 }
 
 static int RunCapture()
@@ -92,7 +106,7 @@ static int RunCapture()
                 options.from);
 
     Mp4Encoder* mp4 = nullptr;
-    if (options.video && !(mp4 = Mp4Open(mp4_temporary, options.width, options.height, options.fps, &error)))
+    if (options.video && !(mp4 = Mp4Open(mp4_temporary, options.width, options.height, options.fps, options.preset, &error)))
         return Fail(error);
     WriterStart(&writer, mp4, options.width, options.height, 3);
 
@@ -103,6 +117,7 @@ static int RunCapture()
     long first_number = llround(options.from * options.fps);
     Progress progress;
     ProgressBegin(&progress, total);
+    double main_cpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), process_cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     double draw_seconds = 0.0, wait_seconds = 0.0;
     long done = 0;
     for (long k = 0; k < total; k++) {
@@ -122,6 +137,7 @@ static int RunCapture()
         ProgressUpdate(&progress, ++done);
     }
     frame_complete = nullptr;
+    main_cpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main_cpu;
     bool ok = WriterFinish(&writer, &error);
     if (ok && mp4) ok = Mp4Finish(mp4, &error);
     Mp4Free(mp4);
@@ -131,7 +147,8 @@ static int RunCapture()
         return Fail(error);
     }
     ProgressEnd(&progress, done);
-    Report(done, WallSeconds() - progress.start, draw_seconds, wait_seconds);
+    process_cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process_cpu;
+    Report(done, WallSeconds() - progress.start, draw_seconds, wait_seconds, main_cpu, process_cpu);
     if (options.video) fprintf(stderr, "vornak-capture: wrote %s\n", options.output.c_str());
     for (double t : options.png_at) fprintf(stderr, "vornak-capture: wrote %s\n", AtName(t).c_str());
     if (!options.frames_dir.empty())

@@ -34,6 +34,14 @@ static bool ParseSize(const std::string& text, int* width, int* height)
     return ParseInt(text.substr(0, x), 1, 100000, width) && ParseInt(text.substr(x + 1), 1, 100000, height);
 }
 
+static bool ParsePreset(const std::string& text)
+{
+    for (const char* preset : {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower",
+                               "veryslow"})
+        if (text == preset) return true;
+    return false;
+}
+
 static bool ParseTimes(const std::string& text, std::vector<double>* times)
 {
     size_t start = 0;
@@ -75,7 +83,7 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* o, std::string* 
             continue;
         }
         static const char* const with_value[] = {"--output", "--from", "--to", "--fps", "--size",
-                                                 "--png-at", "--png-dir", "--frames-dir"};
+                                                 "--png-at", "--png-dir", "--frames-dir", "--preset"};
         bool known = false;
         for (const char* option : with_value) known = known || name == option;
         if (!known) {
@@ -98,11 +106,13 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* o, std::string* 
         if (name == "--png-at") ok = ParseTimes(value, &o->png_at);
         if (name == "--png-dir") ok = !value.empty(), o->png_dir = value;
         if (name == "--frames-dir") ok = !value.empty(), o->frames_dir = value;
+        if (name == "--preset") ok = ParsePreset(value), o->preset = value;
         if (!ok) {
             const char* expected = name == "--fps"    ? "a whole number from 1 to 240"
                                    : name == "--size" ? "WIDTHxHEIGHT, e.g. 1280x720"
                                    : name == "--png-at" ? "seconds separated by commas, e.g. 60.0,130.5"
                                    : (name == "--from" || name == "--to") ? "a number of seconds"
+                                   : name == "--preset" ? "an x264 preset, ultrafast to veryslow"
                                                                          : "a non-empty path";
             *error = "malformed value \"" + value + "\" for " + name + ": expected " + expected;
             return false;
@@ -163,6 +173,8 @@ std::string CaptureUsage()
            "  --to SECONDS       end of the range, exclusive (default 322, the whole show)\n"
            "  --fps N            frames per second, 1 to 240 (default 60)\n"
            "  --size WxH         picture size, even sides (default 640x360, the show's window)\n"
+           "  --preset NAME      x264 speed preset, ultrafast ... veryslow: slower presets\n"
+           "                     make smaller files of the same quality (default veryfast)\n"
            "  --png-at LIST      music times in seconds, separated by commas: the frame shown\n"
            "                     at each is saved as PNG (default none)\n"
            "  --png-dir DIR      folder for the --png-at pictures, named at-SSS.sss.png\n"

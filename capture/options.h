@@ -14,6 +14,7 @@ struct CaptureOptions {
     double from = 0.0;                     // range of music time, seconds: [from, to)
     double to = SHOW_SECONDS;
     int fps = 60;
+    std::string preset = "veryfast";       // x264's speed preset
     int width = 640;                       // the show's window size
     int height = 360;
     std::vector<double> png_at;            // music times whose frames are saved as PNG

@@ -54,10 +54,11 @@ TEST(CaptureOptions, HelpListsEveryOptionWithItsDefault)
     ChildProcess capture = RunCapture({"--help"});
     EXPECT_EQ(capture.status, 0) << capture.err;
     for (const char* option : {"--output FILE", "--no-video", "--from SECONDS", "--to SECONDS", "--fps N",
-                               "--size WxH", "--png-at LIST", "--png-dir DIR", "--frames-dir DIR", "--help"})
+                               "--size WxH", "--preset NAME", "--png-at LIST", "--png-dir DIR", "--frames-dir DIR", "--help"})
         EXPECT_NE(capture.out.find(option), std::string::npos) << option << "\n" << capture.out;
     for (const char* value : {"(default out/show.mp4)", "(default 0)", "(default 322, the whole show)",
-                              "(default 60)", "(default 640x360, the show's window)", "(default out)"})
+                              "(default 60)", "(default 640x360, the show's window)", "(default veryfast)",
+                              "(default out)"})
         EXPECT_NE(capture.out.find(value), std::string::npos) << value << "\n" << capture.out;
     EXPECT_EQ(capture.out.find("VORNAK ENGINE"), std::string::npos) << "--help started the show";
 }
@@ -85,6 +86,7 @@ TEST(CaptureOptions, BadInputFailsClearlyAndLeavesNoFile)
         {{"--from", "ten"}, 2, "malformed value \"ten\" for --from"},
         {{"--to", "1e999"}, 2, "malformed value \"1e999\" for --to"},
         {{"--png-at", "1,,2"}, 2, "malformed value \"1,,2\" for --png-at"},
+        {{"--preset", "quick"}, 2, "malformed value \"quick\" for --preset"},
         {{"--from", "-1"}, 2, "lies outside the show (0 to 322 s)"},
         {{"--to", "322.5"}, 2, "lies outside the show (0 to 322 s)"},
         {{"--from", "5", "--to", "5"}, 2, "range 5.000-5.000 s is empty"},
