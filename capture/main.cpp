@@ -101,8 +101,9 @@ static int RunCapture()
     if (options.from > 0.0)
         fprintf(stderr,
                 "vornak-capture: the range starts at %.3f s, not at 0: scenes that build up over frames start "
-                "there from fresh targets, and the typed text and the MIDI-driven parameters catch up over the "
-                "first frames, so the first moments can differ from the same moments of the whole show\n",
+                "there from fresh targets, a video scene entered there starts its video from the beginning, and "
+                "the typed text and the MIDI-driven parameters catch up over the first frames, so the first "
+                "moments can differ from the same moments of the whole show\n",
                 options.from);
 
     Mp4Encoder* mp4 = nullptr;

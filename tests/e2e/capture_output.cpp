@@ -5,10 +5,11 @@
 //
 // The ranges are short so the test stays quick: 2 s from the start of the
 // video scene (the video's decoding thread is where a capture would most
-// easily depend on machine speed: pictures have to wait for it), and 2 s
-// from music time 0 (for pictures of a capture that starts at 0; a capture
-// of the whole show gives the same frames up to any point, which the shorter
-// and longer captures of the same start show without rendering all 322 s).
+// easily depend on machine speed: pictures have to wait for it), and about
+// 1 s from music time 0 for pictures of captures that start at 0. A capture
+// of the whole show draws the same frames up to any moment as one that ends
+// there; two captures of the same start and different ends show that
+// without rendering all 322 s in every test run.
 #include <gtest/gtest.h>
 #include <mpg123.h>
 #include <unistd.h>
@@ -253,15 +254,15 @@ std::vector<uint8_t> LoadPng(const std::string& path, int* width, int* height)
 
 TEST(CaptureOutput, PictureAtAMomentIsTheSameWhateverTheCaptureCovers)
 {
-    // Every frame of 0-2 s as PNG, and one picture at 1.0 s of a shorter
+    // Every frame of 0-1.1 s as PNG, and one picture at 1.0 s of a shorter
     // capture without video: the same frame.
     std::string frames = TempDir() + "/frames", pictures = TempDir() + "/pictures";
-    RunCapture({"--to", "2", "--no-video", "--frames-dir", frames});
-    RunCapture({"--to", "1.5", "--no-video", "--png-at", "1.0", "--png-dir", pictures});
+    RunCapture({"--to", "1.1", "--no-video", "--frames-dir", frames});
+    RunCapture({"--to", "1.05", "--no-video", "--png-at", "1.0", "--png-dir", pictures});
 
     EXPECT_TRUE(fs::exists(frames + "/frame-000000.png"));
-    EXPECT_TRUE(fs::exists(frames + "/frame-000119.png"));
-    EXPECT_FALSE(fs::exists(frames + "/frame-000120.png"));
+    EXPECT_TRUE(fs::exists(frames + "/frame-000065.png"));
+    EXPECT_FALSE(fs::exists(frames + "/frame-000066.png"));
     int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
     std::vector<uint8_t> whole = LoadPng(frames + "/frame-000060.png", &w1, &h1);
     std::vector<uint8_t> single = LoadPng(pictures + "/at-001.000.png", &w2, &h2);
