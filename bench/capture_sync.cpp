@@ -3,8 +3,9 @@
 // (the virtual clock), so the sound is in line when the file's sample at
 // time t is the soundtrack's sample at from + t. This reads the file with
 // FFmpeg's libraries, decodes the soundtrack independently with libmpg123,
-// and finds, in 2-second windows every 20 s, the lag at which the file's
-// sound best matches the soundtrack (+-50 ms searched). It prints each
+// and finds, in 1-second windows every 20 s, the lag at which the file's
+// sound best matches the soundtrack (+-10 ms searched, over half a frame at
+// 60 fps either way). It prints each
 // window's lag and correlation, the largest lag, where the two streams start
 // and how long each lasts.
 //
@@ -108,7 +109,7 @@ int main(int argc, char** argv)
            file.frames, file.video_seconds, file.video_start, file.audio_seconds, file.audio_start,
            (double)file.sound.size() / RATE);
 
-    const long window = 2 * RATE, max_lag = RATE / 20;
+    const long window = RATE, max_lag = RATE / 100;
     long first = (long)std::llround(from * RATE);
     int worst = 0;
     for (long start = max_lag; start + window + max_lag < (long)file.sound.size(); start += 20 * RATE) {
