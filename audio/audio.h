@@ -50,6 +50,7 @@ typedef int BOOL;
 
 // Stream flags.
 constexpr DWORD BASS_STREAM_PRESCAN = 0x20000;  // scan the whole file: exact length, exact seeking
+constexpr DWORD BASS_STREAM_DECODE = 0x200000;  // decode only: read with BASS_ChannelGetData, never played
 
 // Position modes.
 constexpr DWORD BASS_POS_BYTE = 0;  // bytes of decoded sound
@@ -72,7 +73,9 @@ constexpr int BASS_ERROR_ALREADY = 14;   // BASS_Init called twice
 constexpr int BASS_ERROR_ILLPARAM = 20;  // an argument is invalid
 constexpr int BASS_ERROR_DEVICE = 23;    // the device cannot be opened
 constexpr int BASS_ERROR_NOTAVAIL = 37;  // not available (unknown length, URL streams, ...)
+constexpr int BASS_ERROR_DECODE = 38;    // a decode-only stream cannot be played
 constexpr int BASS_ERROR_FILEFORM = 41;  // not an MP3 file
+constexpr int BASS_ERROR_ENDED = 45;     // a decode-only stream has no more sound
 
 // Called with downloaded data by URL streams; kept for the call's shape.
 typedef void DOWNLOADPROC(const void* buffer, DWORD length, void* user);
@@ -129,3 +132,21 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode);
 
 // Converts a byte position of the stream to seconds; -1.0 on a bad handle.
 double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos);
+
+// Decodes the next length bytes (or fewer at the end) of a stream made with
+// BASS_STREAM_DECODE into buffer and returns how many came, a whole number
+// of sample frames; BASS_ChannelSetPosition moves where it continues. At the
+// end: all bits set with BASS_ERROR_ENDED. Other streams: BASS_ERROR_NOTAVAIL.
+DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length);
+
+// Virtual time, for rendering the show offline. After AudioUseVirtualClock
+// the device plays nothing, and a playing stream advances only when the
+// caller moves the virtual clock: its position is where playback started (or
+// was last moved to) plus the sample frames the clock has advanced since, up
+// to the stream's end, where it stays. Positions are read with
+// BASS_ChannelGetPosition as always, so the soundtrack code does not know.
+// Switch before any stream plays. Fails with BASS_ERROR_INIT without a device.
+BOOL AudioUseVirtualClock();
+// Sets the virtual clock, in sample frames since it was switched on; it only
+// goes forward (an earlier value is ignored).
+void AudioSetVirtualClock(QWORD frames);

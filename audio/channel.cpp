@@ -38,13 +38,23 @@ static bool Seek(AudioStream* stream, QWORD pos, double now)
     stream->decoded = (QWORD)at * FRAME_BYTES;
     stream->exhausted = stream->length != ALL_BITS && stream->decoded >= stream->length;
     playback_clock_reset(&stream->clock, stream->decoded, now);
+    stream->virtual_start = audio_device->virtual_frames;
     return true;
+}
+
+// A playing stream's position on the virtual clock. Device locked.
+static QWORD VirtualPosition(const AudioStream* stream)
+{
+    QWORD pos = stream->decoded + (audio_device->virtual_frames - stream->virtual_start) * FRAME_BYTES;
+    if (stream->length != ALL_BITS && pos > stream->length) pos = stream->length;
+    return pos;
 }
 
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
 {
     AudioStream* stream = AudioFindStream(handle);
     if (!stream) return FALSE;
+    if (stream->decode_only) return AudioFail(BASS_ERROR_DECODE);
     bool ok = true;
     double now = AudioNow();
     SDL_LockAudioDevice(audio_device->id);
@@ -52,6 +62,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
     if (ok && !stream->playing) {
         stream->playing = true;
         playback_clock_reset(&stream->clock, stream->decoded, now);
+        stream->virtual_start = audio_device->virtual_frames;
     }
     SDL_UnlockAudioDevice(audio_device->id);
     if (!ok) return AudioFail(BASS_ERROR_POSITION);
@@ -80,7 +91,9 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode)
     if (!stream) return ALL_BITS;
     if (mode != BASS_POS_BYTE) return AudioFail(BASS_ERROR_NOTAVAIL), ALL_BITS;
     SDL_LockAudioDevice(audio_device->id);
-    QWORD pos = stream->playing ? playback_clock_read(&stream->clock, AudioNow()) : stream->decoded;
+    QWORD pos = !stream->playing             ? stream->decoded
+                : audio_device->virtual_clock ? VirtualPosition(stream)
+                                              : playback_clock_read(&stream->clock, AudioNow());
     SDL_UnlockAudioDevice(audio_device->id);
     AudioOk();
     return pos;
@@ -92,4 +105,19 @@ double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos)
     if (!stream) return -1.0;
     AudioOk();
     return (double)pos / ((double)audio_device->freq * FRAME_BYTES);
+}
+
+DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length)
+{
+    const DWORD FAILED = ~(DWORD)0;
+    AudioStream* stream = AudioFindStream(handle);
+    if (!stream) return FAILED;
+    if (!stream->decode_only) return AudioFail(BASS_ERROR_NOTAVAIL), FAILED;
+    if (!buffer) return AudioFail(BASS_ERROR_ILLPARAM), FAILED;
+    SDL_LockAudioDevice(audio_device->id);
+    size_t got = AudioStreamDecode(stream, (uint8_t*)buffer, length - length % FRAME_BYTES);
+    SDL_UnlockAudioDevice(audio_device->id);
+    if (got == 0 && length >= FRAME_BYTES) return AudioFail(BASS_ERROR_ENDED), FAILED;
+    AudioOk();
+    return (DWORD)got;
 }

@@ -76,7 +76,8 @@ static void MixCallback(void* userdata, Uint8* out, int len)
     int32_t* mix = device->mix.data();
     std::fill(mix, mix + (size_t)frames * 2, 0);
     for (AudioStream* stream : device->streams)
-        if (stream->playing) AudioStreamMix(device, stream, mix, frames, take, heard_from);
+        if (stream->playing && !stream->decode_only && !device->virtual_clock)
+            AudioStreamMix(device, stream, mix, frames, take, heard_from);
 
     int16_t* samples = (int16_t*)out;
     for (int i = 0; i < frames * 2; i++)
@@ -134,4 +135,23 @@ BOOL BASS_Free()
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     AudioOk();
     return TRUE;
+}
+
+BOOL AudioUseVirtualClock()
+{
+    if (!audio_device) return AudioFail(BASS_ERROR_INIT);
+    SDL_LockAudioDevice(audio_device->id);
+    audio_device->virtual_clock = true;
+    audio_device->virtual_frames = 0;
+    SDL_UnlockAudioDevice(audio_device->id);
+    AudioOk();
+    return TRUE;
+}
+
+void AudioSetVirtualClock(QWORD frames)
+{
+    if (!audio_device) return;
+    SDL_LockAudioDevice(audio_device->id);
+    audio_device->virtual_frames = std::max(audio_device->virtual_frames, frames);
+    SDL_UnlockAudioDevice(audio_device->id);
 }

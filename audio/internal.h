@@ -18,11 +18,13 @@ struct AudioStream {
     mpg123_handle* decoder = nullptr;
     QWORD length = ALL_BITS;     // decoded bytes; all bits set when unknown
     QWORD file_size = 0;
+    bool decode_only = false;    // BASS_STREAM_DECODE: read by the caller, never mixed
     // The rest is shared with the device thread: touch it with the device locked.
     QWORD decoded = 0;           // where decoding continues: the end of what the device has taken
     bool playing = false;
     bool exhausted = false;      // the decoder has nothing more
     playback_clock clock;
+    QWORD virtual_start = 0;     // the virtual clock when playback started or moved
 };
 
 struct AudioDevice {
@@ -33,6 +35,10 @@ struct AudioDevice {
     bool steady_pace = false;
     double owed_frames = 0.0;
     double last_callback = 0.0;
+    // Virtual time (AudioUseVirtualClock): the device mixes nothing, and
+    // playing streams advance with virtual_frames.
+    bool virtual_clock = false;
+    QWORD virtual_frames = 0;
     std::vector<AudioStream*> streams;
     std::vector<int32_t> mix;
     std::vector<int16_t> scratch;

@@ -45,6 +45,7 @@ DWORD BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD leng
 
     AudioStream* stream = new AudioStream;
     stream->decoder = decoder;
+    stream->decode_only = (flags & BASS_STREAM_DECODE) != 0;
     stream->file_size = (QWORD)info.st_size;
     off_t frames = mpg123_length(decoder);
     if (frames >= 0) stream->length = (QWORD)frames * FRAME_BYTES;

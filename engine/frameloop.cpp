@@ -22,6 +22,8 @@ int g_Width = 1280;
 int g_Height = 720;
 float g_nearPlane = 0.001f;
 float g_farPlane = 1000.0f;
+unsigned int window_framebuffer = 0;
+void (*frame_complete)() = nullptr;
 
 static const int TIMER_PERIOD_MS = 16;
 
@@ -66,6 +68,7 @@ void display()
     // effect is already on.
     float effuon = (assets_loaded && current_scene <= 3) ? 1.0f : 0.0f;
     VHSPost(effuon);
+    if (frame_complete) frame_complete();
     glutSwapBuffers();
     frame += 1;
     logic();

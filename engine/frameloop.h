@@ -14,6 +14,14 @@ extern int c_Width, c_Height;     // window size requested at start-up: 640 x 36
 extern int g_Width, g_Height;     // current drawable size, set by every reshape event
 extern float g_nearPlane, g_farPlane;
 
+// The framebuffer that stands for the window: 0 in the show. The post pass
+// draws each finished picture into it; offline rendering points it at a
+// target of its own, of the size it records.
+extern unsigned int window_framebuffer;
+// Called by display() once the frame's picture is complete in
+// window_framebuffer, before the buffers are swapped; null in the show.
+extern void (*frame_complete)();
+
 // Initialises freeglut, opens the window, initialises GLEW (exit status 1 on
 // failure), sets the base GL state and registers the callbacks.
 void InitGraphics(int argc, char** argv);

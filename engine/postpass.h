@@ -5,7 +5,7 @@
 // since the scene began), "effu" and "texture0" (unit 0, the scene image),
 // drawn on the screen quad.
 //
-// It leaves for the next frame: framebuffer 0 bound, the vhs program in use,
+// It leaves for the next frame: framebuffer 0 (window_framebuffer) bound, the vhs program in use,
 // blending off, texture unit 0 active with fake_framebuffer_tex bound, clear
 // colour (0, 0, 0, 0) and clear depth 1.0. Scenes rely on that clear colour.
 // Before the vhs program is loaded its entry is 0 and the quad is drawn by

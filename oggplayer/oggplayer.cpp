@@ -88,9 +88,19 @@ bool OggPlayer::yuv_buffer_try_lock(YUVBuffer* out)
     // new frame means the caller is done with the old planes.
     if (p.reader_lock.owns_lock()) p.reader_lock.unlock();
     if (!out || !p.is_playing || p.theora_headers == 0) return false;
-    if (p.frame_serial == p.taken_serial) return false;   // nothing new since the last frame taken
+    bool held_clock = PlayClockIsVirtual();
+    if (!held_clock && p.frame_serial == p.taken_serial) return false;   // nothing new since the last frame taken
 
     p.reader_lock.lock();
+    // A held clock (offline rendering) waits until the decoder has caught up
+    // with it: the due picture is ready, or the video is over. frame_time is
+    // read only once a frame is ready, after the decoding thread set its clock.
+    while (held_clock && !((p.frame_ready && p.frame_time > p.get_time()) || !p.is_playing))
+        p.frame_cond.timed_wait(p.reader_lock, boost::posix_time::milliseconds(2));
+    if (held_clock && p.frame_serial == p.taken_serial) {   // the due picture was taken before
+        p.reader_lock.unlock();
+        return false;
+    }
     // The announced frame may have gone past its time before we got here (a
     // frame whose time is over counts as gone even if the decoding thread
     // has not noticed yet); the next on-time frame is normally one decode

@@ -127,6 +127,15 @@ public:
     int offset_x();
     int offset_y();
 
+    // The clock every player follows: seconds of a steady wall clock by
+    // default. Offline rendering gives a source of its own (seconds, never
+    // going back) and holds it still while it draws a frame; then
+    // yuv_buffer_try_lock waits, without limit, until the decoder has the
+    // picture that is due at the held time (or the video is over), so each
+    // picture is shown in its time however slow or fast decoding runs. Call
+    // before any player is made; null returns to the wall clock.
+    static void use_clock(double (*seconds)());
+
 private:
     class Imp;   // oggplayer/oggplayer_imp.h
     Imp* imp;

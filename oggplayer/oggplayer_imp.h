@@ -28,15 +28,18 @@
 
 #include "oggplayer/oggplayer.h"
 
-// Elapsed real time since the last restart, from a steady clock: the video
-// must follow the wall clock, whatever the processor is doing.
+// Seconds on the clock that video time follows: a steady clock, so the video
+// follows the wall clock whatever the processor is doing, or the source given
+// to OggPlayer::use_clock.
+double PlayClockNow();
+// True when a source was given: readers then wait for the due picture.
+bool PlayClockIsVirtual();
+
+// Elapsed time since the last restart.
 struct PlayClock {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    void restart() { start = std::chrono::steady_clock::now(); }
-    double seconds() const
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
+    double start = PlayClockNow();
+    void restart() { start = PlayClockNow(); }
+    double seconds() const { return PlayClockNow() - start; }
 };
 
 class OggPlayer::Imp {

@@ -2,6 +2,25 @@
 // routed to the Theora stream, and the play clock.
 #include "oggplayer/oggplayer_imp.h"
 
+// Set before any player starts, read by every thread afterwards.
+static double (*clock_source)() = nullptr;
+
+void OggPlayer::use_clock(double (*seconds)())
+{
+    clock_source = seconds;
+}
+
+bool PlayClockIsVirtual()
+{
+    return clock_source != nullptr;
+}
+
+double PlayClockNow()
+{
+    if (clock_source) return clock_source();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 bool OggPlayer::Imp::buffer_data()
 {
     if (!file.is_open()) return false;

@@ -1,0 +1,17 @@
+// The picture the capture records: an offscreen framebuffer of the chosen
+// size that stands for the window (window_framebuffer), so the size does not
+// depend on the window or the screen, and reading it back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Creates the target (colour and depth, like the window's) and points
+// window_framebuffer at it. False with the reason in *error when the driver
+// cannot render that size: beyond its largest texture, renderbuffer or
+// viewport, or a target it reports incomplete or cannot allocate.
+bool CreateCaptureTarget(int width, int height, std::string* error);
+
+// Reads the finished picture into pixels: width x height BGRA pixels, 4
+// bytes each, rows from the bottom of the picture up.
+void ReadCaptureTarget(uint8_t* pixels);

@@ -1,0 +1,44 @@
+#include "engine/startup.h"
+
+#include <cstdio>
+
+#include "engine/console/console.h"
+#include "engine/frameloop.h"
+#include "engine/heap.h"
+#include "engine/mapping.h"
+#include "engine/soundtrack.h"
+#include "engine/timeline.h"
+#include "engine/yuvframe.h"
+#include "oggplayer/oggplayer.h"
+#include "toolkit/shader.h"
+
+const char* const VIDEO_PATH = "data/video/video.ogg";
+const char* const SOUNDTRACK_PATH = "data/music/velorinta.mp3";
+
+int StartShow(int argc, char** argv, int (*run)())
+{
+    // Line-buffered, so the progress log reaches a pipe as it is written.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    KeepFreedMemory();
+
+    printf("--- VORNAK ENGINE: zandomer foundation VORNAK ENGINE 0.1 - dosing, please wait\n");
+    InitGraphics(argc, argv);
+    console = console_new();
+    shader = shader_load("vellumar_shaders/v3f-t2f-c4f.vert", "vellumar_shaders/v3f-t2f-c4f.frag");
+
+    printf("--- VORNAK ENGINE: loading video \"%s\"\n", VIDEO_PATH);
+    OggPlayer player(VIDEO_PATH, AF_S16LSB, 2, 44100, VF_BGRA);
+    if (player.fail()) {
+        printf("could not open video file \"%s\"\n", VIDEO_PATH);
+        return -2;
+    }
+    YUVFrame videoFrame(player);
+    myVideoFrame = &videoFrame;
+
+    LoadMIDIEventList("data/music/music.mid");
+    ParseMIDITimeline("data/music/mapping.txt");  // after the MIDI file: rows name its tracks
+    InitAudio(SOUNDTRACK_PATH);
+    int result = run();
+    myVideoFrame = nullptr;
+    return result;
+}
