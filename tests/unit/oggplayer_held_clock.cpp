@@ -27,9 +27,9 @@ TEST(OggPlayerHeldClock, EachReadGivesThePictureDueAtTheHeldTime)
     char pattern[] = "/tmp/vornak-heldclock-XXXXXX";
     std::filesystem::path dir = mkdtemp(pattern);
     std::string path = (dir / "clip.ogg").string();
-    ClipSpec spec;   // 64 x 48 at 25 fps
-    spec.frames = 50;
-    ClipResult clip = WriteTheoraClip(path, spec);
+    ClipParams params;   // 64 x 48 at 25 fps
+    params.frames = 50;
+    ClipResult clip = WriteTheoraClip(path, params);
     ASSERT_TRUE(clip.ok) << clip.error;
 
     OggPlayer::use_clock(HeldClock);
