@@ -3,18 +3,23 @@
 // scene loading the production's data (data/, made by the default build),
 // from the first event to assets_loaded.
 //
+// The heap is set up as the show sets it (KeepFreedMemory).
+//
 // Reported:
-//   total        start of the loading phase to assets_loaded (wall clock)
+//   total        first loader call to the end of the display call that sets
+//                assets_loaded (wall clock); the next display call draws the
+//                first show frame
 //   frames       display calls, and the longest of them
 //   items        every loading frame (one program, one image, or both
 //                models) with its duration, the ten longest listed
 //   loader-only  the cost of the item itself inside those frames: the frame
 //                minus the median drawing frame (clear, post pass, swap)
 //
-// Targets: total under 2 s, no frame over 250 ms.
+// Targets: total at most 1.2 s, no frame over 250 ms.
 //
 // Run: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_res_loading
-// (any working directory: it moves to the repository root).
+// (any working directory: it moves to the repository root), or
+// bench/res_loading_runs.sh N for the median and spread of N runs.
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <algorithm>
@@ -26,6 +31,7 @@
 
 #include "engine/assets.h"
 #include "engine/frameloop.h"
+#include "engine/heap.h"
 #include "engine/shaders.h"
 
 namespace {
@@ -37,6 +43,7 @@ struct Frame {
     std::string item;  // empty for a drawing frame
 };
 std::vector<Frame> frames;
+Clock::time_point first_call, loaded;
 
 // What the loader has loaded so far, to name the item a frame loaded.
 std::string Progress()
@@ -56,8 +63,11 @@ void TimedDisplay()
     int old_shader = shader_index, old_texture = texture_index;
     std::string before = Progress();
     auto start = Clock::now();
+    if (frames.empty()) first_call = start;
     display();
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    auto end = Clock::now();
+    if (assets_loaded) loaded = end;
+    double ms = std::chrono::duration<double, std::milli>(end - start).count();
     frames.push_back({ms, Progress() == before ? "" : ItemName(old_shader, old_texture)});
 }
 
@@ -71,12 +81,12 @@ int main(int argc, char** argv)
     }
     // The engine's log goes to a file: the report below is what matters.
     if (!freopen("/tmp/bench_res_loading.log", "w", stdout)) return 1;
+    KeepFreedMemory();
     InitGraphics(argc, argv);
     glutDisplayFunc(TimedDisplay);
 
-    auto start = Clock::now();
     while (!assets_loaded) glutMainLoopEvent();
-    double total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    double total = std::chrono::duration<double, std::milli>(loaded - first_call).count();
 
     std::vector<double> drawing;
     std::vector<Frame> items;
@@ -92,7 +102,7 @@ int main(int argc, char** argv)
     double items_total = 0;
     for (const Frame& f : items) items_total += f.ms;
 
-    fprintf(stderr, "total loading phase: %.1f ms (target < 2000)\n", total);
+    fprintf(stderr, "total loading phase: %.1f ms (target <= 1200)\n", total);
     fprintf(stderr, "display calls: %zu, longest %.1f ms (target < 250); drawing frames: median %.2f ms\n",
             frames.size(), longest, median);
     fprintf(stderr, "loading frames: %zu, %.1f ms in all; longest:\n", items.size(), items_total);
