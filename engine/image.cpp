@@ -82,14 +82,16 @@ ImagePixels DecodeImage(const char* pFilename, int invert)
     }
 
     // Level 0, its rows copied in the order asked for, then every smaller
-    // level made from the one before.
+    // level made from the one before. Every byte is written below, so the
+    // block is not cleared first.
     image.levels.resize(ChainBytes(width, height));
+    stbi_uc* chain = reinterpret_cast<stbi_uc*>(image.levels.data());
     size_t row = (size_t)width * 4;
     for (int y = 0; y < height; y++)
-        memcpy(&image.levels[(size_t)(invert ? height - 1 - y : y) * row], pixels + (size_t)y * row, row);
+        memcpy(chain + (size_t)(invert ? height - 1 - y : y) * row, pixels + (size_t)y * row, row);
     stbi_image_free(pixels);
 
-    stbi_uc* src = image.levels.data();
+    stbi_uc* src = chain;
     for (int w = width, h = height; w > 1 || h > 1; w = Half(w), h = Half(h)) {
         stbi_uc* dst = src + (size_t)w * h * 4;
         HalveImage(src, w, h, dst, Half(w), Half(h));
@@ -125,7 +127,7 @@ GLuint UploadImage(const char* pFilename, const ImagePixels& image)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);  // RGBA rows are always 4-aligned
-    const unsigned char* level_pixels = image.levels.data();
+    const unsigned char* level_pixels = reinterpret_cast<const unsigned char*>(image.levels.data());
     int w = image.width, h = image.height;
     for (int level = 0;; level++) {
         glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level_pixels);

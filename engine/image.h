@@ -39,8 +39,17 @@ GLuint LoadTexture(const char* pFilename);
 // mipmap chain (level 0 first, each level half the one before, down to 1 x 1)
 // in one block. On failure width and height are 0 and error says why.
 struct ImagePixels {
+    // Bytes that are left uninitialised when the vector grows: the decoder
+    // writes every one of them anyway.
+    struct Byte {
+        unsigned char value;
+        Byte() {}
+        Byte(unsigned char v) : value(v) {}
+        operator unsigned char() const { return value; }
+    };
+    static_assert(sizeof(Byte) == 1, "levels are plain bytes");
     int width = 0, height = 0;
-    std::vector<unsigned char> levels;
+    std::vector<Byte> levels;
     std::string error;
 };
 

@@ -84,7 +84,7 @@ TEST_F(DecodeTest, ChainHoldsEveryLevelInRowOrder)
         ASSERT_EQ(image.levels.size(), (size_t)(3 * 2 + 1) * 4);
         EXPECT_EQ(image.levels[0], invert ? 0 : 255) << "first row of level 0";
         EXPECT_EQ(image.levels[2], invert ? 255 : 0);
-        const unsigned char* level1 = &image.levels[3 * 2 * 4];
+        const ImagePixels::Byte* level1 = &image.levels[3 * 2 * 4];
         EXPECT_EQ(level1[0], 128);  // red and blue, averaged
         EXPECT_EQ(level1[2], 128);
         EXPECT_EQ(level1[3], 255);
