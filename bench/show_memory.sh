@@ -11,11 +11,13 @@
 #   after loading   the largest VmRSS sampled after that, and the last one
 #   growth          largest after loading minus loaded (target: at most 5 MB)
 # With SMAPS=1 it also keeps /proc/PID/smaps of the sample with the peak
-# (out/show_memory.smaps) for a breakdown by mapping.
+# (out/show_memory.smaps) for a breakdown by mapping. OUT names another
+# folder for these files.
 #
 # Run: bench/show_memory.sh [SECONDS]
 # A wrapper for the show (a heap profiler) goes in WRAP, for example
 #   WRAP="heaptrack -o /tmp/show" bench/show_memory.sh
+# and another build of the show (a file named vornak) in SHOW.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-325}
@@ -25,11 +27,12 @@ if [ -z "${SHOW_MEMORY_INNER:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" "$0" "$@"
 fi
 
-mkdir -p out
-log=out/show_memory.log
-csv=out/show_memory.csv
+out=${OUT:-out}
+mkdir -p "$out"
+log=$out/show_memory.log
+csv=$out/show_memory.csv
 # shellcheck disable=SC2086  # WRAP is a command line of its own
-${WRAP:-} ./build/vornak >"$log" 2>&1 &
+${WRAP:-} "${SHOW:-./build/vornak}" >"$log" 2>&1 &
 top=$!
 trap 'kill $top 2>/dev/null' EXIT
 
@@ -65,7 +68,7 @@ while kill -0 "$pid" 2>/dev/null; do
   echo "$((t / 1000)).$(printf '%03d' $((t % 1000))),$rss,$(field RssAnon),$(field RssFile),$(field RssShmem)" >>"$csv"
   if [ "$rss" -gt "$peak" ]; then
     peak=$rss
-    [ "${SMAPS:-0}" = 1 ] && cp "/proc/$pid/smaps" out/show_memory.smaps 2>/dev/null
+    [ "${SMAPS:-0}" = 1 ] && cp "/proc/$pid/smaps" "$out/show_memory.smaps" 2>/dev/null
   fi
   hwm=$(field VmHWM)
   if [ -z "$loaded_at" ] && grep -qF 'zandomer.3ds") success' "$log"; then loaded_at=$t; fi
