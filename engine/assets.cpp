@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/image.h"
 #include "engine/models/models.h"
@@ -76,7 +77,9 @@ bool LoadTextures()
     StartDecodingAhead();
     const char* path = texturess[texture_index];
     if (image_prefetch) {
-        textures[texture_index] = UploadImage(path, TakePrefetchedImage(image_prefetch, texture_index));
+        ImagePixels image = TakePrefetchedImage(image_prefetch, texture_index);
+        textures[texture_index] = UploadImage(path, image);
+        RecycleImage(image_prefetch, std::move(image));
     } else {
         textures[texture_index] = LoadTexture(path);
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 // Private copy of the decoder: static functions, so no other part of the
 // program that also embeds stb_image can clash with it. Its failure reason is
@@ -67,18 +68,22 @@ static size_t ChainBytes(int w, int h)
     return bytes;
 }
 
-ImagePixels DecodeImage(const char* pFilename, int invert)
+// Decodes into image, reusing the block its levels already hold when it is
+// large enough: a fresh block of megabytes costs a page fault per 4 KB.
+static void DecodeInto(const char* pFilename, int invert, ImagePixels& image)
 {
-    ImagePixels image;
+    image.width = image.height = 0;
+    image.levels.clear();
+    image.error.clear();
     if (!pFilename || pFilename[0] == '\0') {
         image.error = "no file name";
-        return image;
+        return;
     }
     int width = 0, height = 0, channels = 0;
     stbi_uc* pixels = stbi_load(pFilename, &width, &height, &channels, 4);
     if (!pixels) {
         image.error = stbi_failure_reason();
-        return image;
+        return;
     }
 
     // Level 0, its rows copied in the order asked for, then every smaller
@@ -99,6 +104,12 @@ ImagePixels DecodeImage(const char* pFilename, int invert)
     }
     image.width = width;
     image.height = height;
+}
+
+ImagePixels DecodeImage(const char* pFilename, int invert)
+{
+    ImagePixels image;
+    DecodeInto(pFilename, invert, image);
     return image;
 }
 
@@ -165,6 +176,7 @@ struct ImagePrefetch {
     std::vector<ImagePixels> decoded;  // by index, filled by the worker
     std::vector<char> ready;           // decoded[i] is filled
     std::vector<char> taken;           // decoded[i] was handed out
+    std::vector<ImagePixels> spare;    // uploaded images whose blocks the worker reuses
     int next = 0;                      // the worker's next index
     int window = 0;                    // the worker may decode indices < window + DECODE_AHEAD
     bool stop = false;
@@ -175,13 +187,18 @@ static void DecodeAhead(ImagePrefetch* p)
 {
     for (;;) {
         int index;
+        ImagePixels image;
         {
             std::unique_lock<std::mutex> hold(p->lock);
             p->changed.wait(hold, [p] { return p->stop || p->next >= p->count || p->next < p->window + DECODE_AHEAD; });
             if (p->stop || p->next >= p->count) return;
             index = p->next++;
+            if (!p->spare.empty()) {
+                image = std::move(p->spare.back());
+                p->spare.pop_back();
+            }
         }
-        ImagePixels image = DecodeImage(p->paths[index], p->invert);
+        DecodeInto(p->paths[index], p->invert, image);
         {
             std::lock_guard<std::mutex> hold(p->lock);
             p->decoded[index] = std::move(image);
@@ -227,6 +244,12 @@ ImagePixels TakePrefetchedImage(ImagePrefetch* p, int index)
     hold.unlock();
     p->changed.notify_all();
     return image;
+}
+
+void RecycleImage(ImagePrefetch* p, ImagePixels&& image)
+{
+    std::lock_guard<std::mutex> hold(p->lock);
+    if ((int)p->spare.size() <= DECODE_AHEAD) p->spare.push_back(std::move(image));
 }
 
 void StopImagePrefetch(ImagePrefetch* p)

@@ -71,6 +71,10 @@ ImagePrefetch* StartImagePrefetch(const char* const* paths, int count, int inver
 // on the calling thread instead.
 ImagePixels TakePrefetchedImage(ImagePrefetch* prefetch, int index);
 
+// Hands an image taken and uploaded back, so the worker decodes the next
+// ones into its block instead of fresh memory.
+void RecycleImage(ImagePrefetch* prefetch, ImagePixels&& image);
+
 // Stops the worker (it finishes the image in hand), waits for it and frees
 // everything; images not taken are dropped. Null does nothing.
 void StopImagePrefetch(ImagePrefetch* prefetch);

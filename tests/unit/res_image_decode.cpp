@@ -1,6 +1,7 @@
 // Decoding images without GL, and decoding them ahead on the worker thread:
 // the worker hands out exactly what decoding on the calling thread gives, in
-// any order of asking, never reads more than a few files ahead of the images
+// any order of asking and into blocks handed back (larger or smaller than
+// the next image), never reads more than a few files ahead of the images
 // taken, and stops cleanly with images still waiting.
 // test-labels: tsan
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
@@ -112,7 +114,9 @@ TEST_F(DecodeTest, WorkerGivesWhatDecodingHereGivesInAnyOrder)
             ImagePrefetch* prefetch = StartImagePrefetch(paths.data(), (int)paths.size(), invert);
             for (int index : c.order) {
                 SCOPED_TRACE(index);
-                ExpectSame(TakePrefetchedImage(prefetch, index), DecodeImage(paths[index], invert));
+                ImagePixels image = TakePrefetchedImage(prefetch, index);
+                ExpectSame(image, DecodeImage(paths[index], invert));
+                RecycleImage(prefetch, std::move(image));  // the next ones are decoded into its block
             }
             EXPECT_FALSE(TakePrefetchedImage(prefetch, 7).error.empty()) << "out of range";
             EXPECT_FALSE(TakePrefetchedImage(prefetch, -1).error.empty());
