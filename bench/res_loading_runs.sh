@@ -3,10 +3,12 @@
 # display (640 x 360 window, software GL), with every run's total and the
 # median, smallest and largest.
 #
-# Run: bench/res_loading_runs.sh [N]    (after building build/bench/bench_res_loading)
+# Run: bench/res_loading_runs.sh [N]    (after building build/bench/bench_res_loading;
+# BENCH names another build of it)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
+bench=${BENCH:-build/bench/bench_res_loading}
 
 if [ -z "${RES_LOADING_INNER:-}" ]; then
   export RES_LOADING_INNER=1 LIBGL_ALWAYS_SOFTWARE=1
@@ -15,7 +17,7 @@ fi
 
 totals=()
 for i in $(seq "$runs"); do
-  out=$(build/bench/bench_res_loading 2>&1) || { echo "run $i failed:"; echo "$out"; exit 1; }
+  out=$("$bench" 2>&1) || { echo "run $i failed:"; echo "$out"; exit 1; }
   total=$(sed -n 's/^total loading phase: \([0-9.]*\) ms.*/\1/p' <<<"$out")
   longest=$(sed -n 's/^display calls: [0-9]*, longest \([0-9.]*\) ms.*/\1/p' <<<"$out")
   echo "run $i: total $total ms, longest display call $longest ms"
