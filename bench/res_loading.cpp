@@ -3,29 +3,42 @@
 // scene loading the production's data (data/, made by the default build),
 // from the first event to assets_loaded.
 //
+// The heap is set up as the show sets it (KeepFreedMemory).
+//
 // Reported:
-//   total        start of the loading phase to assets_loaded (wall clock)
+//   total        first loader call to the end of the display call that sets
+//                assets_loaded (wall clock); the next display call draws the
+//                first show frame
 //   frames       display calls, and the longest of them
 //   items        every loading frame (one program, one image, or both
-//                models) with its duration, the ten longest listed
+//                models) with its duration, the ten longest listed (all
+//                of them with RES_LOADING_ALL=1)
 //   loader-only  the cost of the item itself inside those frames: the frame
 //                minus the median drawing frame (clear, post pass, swap)
+//   CPU          the main thread's CPU time in the display calls (drawing and
+//                loading frames apart) and the whole process's over the
+//                phase (the driver's and the image worker's threads too):
+//                figures that hold up better than wall time on a busy machine
 //
-// Targets: total under 2 s, no frame over 250 ms.
+// Targets: total at most 1.2 s, no frame over 250 ms.
 //
 // Run: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_res_loading
-// (any working directory: it moves to the repository root).
+// (any working directory: it moves to the repository root), or
+// bench/res_loading_runs.sh N for the median and spread of N runs.
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/cputime.h"
 #include "engine/assets.h"
 #include "engine/frameloop.h"
+#include "engine/heap.h"
 #include "engine/shaders.h"
 
 namespace {
@@ -34,9 +47,12 @@ using Clock = std::chrono::steady_clock;
 
 struct Frame {
     double ms;
+    double cpu_ms;     // the main thread's CPU time in the call
     std::string item;  // empty for a drawing frame
 };
 std::vector<Frame> frames;
+Clock::time_point first_call, loaded;
+double first_call_cpu = 0, loaded_cpu = 0;  // process CPU time, s
 
 // What the loader has loaded so far, to name the item a frame loaded.
 std::string Progress()
@@ -56,9 +72,20 @@ void TimedDisplay()
     int old_shader = shader_index, old_texture = texture_index;
     std::string before = Progress();
     auto start = Clock::now();
+    if (frames.empty()) {
+        first_call = start;
+        first_call_cpu = ProcessCPU();
+    }
+    double cpu = ThreadCPU();
     display();
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    frames.push_back({ms, Progress() == before ? "" : ItemName(old_shader, old_texture)});
+    cpu = ThreadCPU() - cpu;
+    auto end = Clock::now();
+    if (assets_loaded) {
+        loaded = end;
+        loaded_cpu = ProcessCPU();
+    }
+    double ms = std::chrono::duration<double, std::milli>(end - start).count();
+    frames.push_back({ms, cpu * 1000, Progress() == before ? "" : ItemName(old_shader, old_texture)});
 }
 
 }  // namespace
@@ -71,20 +98,25 @@ int main(int argc, char** argv)
     }
     // The engine's log goes to a file: the report below is what matters.
     if (!freopen("/tmp/bench_res_loading.log", "w", stdout)) return 1;
+    KeepFreedMemory();
     InitGraphics(argc, argv);
     glutDisplayFunc(TimedDisplay);
 
-    auto start = Clock::now();
     while (!assets_loaded) glutMainLoopEvent();
-    double total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    double total = std::chrono::duration<double, std::milli>(loaded - first_call).count();
 
     std::vector<double> drawing;
     std::vector<Frame> items;
-    double longest = 0;
+    double longest = 0, drawing_cpu = 0, items_cpu = 0;
     for (const Frame& f : frames) {
         longest = std::max(longest, f.ms);
-        if (f.item.empty()) drawing.push_back(f.ms);
-        else items.push_back(f);
+        if (f.item.empty()) {
+            drawing.push_back(f.ms);
+            drawing_cpu += f.cpu_ms;
+        } else {
+            items.push_back(f);
+            items_cpu += f.cpu_ms;
+        }
     }
     std::sort(drawing.begin(), drawing.end());
     double median = drawing.empty() ? 0 : drawing[drawing.size() / 2];
@@ -92,12 +124,15 @@ int main(int argc, char** argv)
     double items_total = 0;
     for (const Frame& f : items) items_total += f.ms;
 
-    fprintf(stderr, "total loading phase: %.1f ms (target < 2000)\n", total);
+    fprintf(stderr, "total loading phase: %.1f ms (target <= 1200)\n", total);
     fprintf(stderr, "display calls: %zu, longest %.1f ms (target < 250); drawing frames: median %.2f ms\n",
             frames.size(), longest, median);
     fprintf(stderr, "loading frames: %zu, %.1f ms in all; longest:\n", items.size(), items_total);
-    for (size_t i = 0; i < items.size() && i < 10; i++)
-        fprintf(stderr, "  %7.1f ms (item alone ~%.1f ms)  %s\n", items[i].ms, items[i].ms - median,
-                items[i].item.c_str());
+    size_t listed = getenv("RES_LOADING_ALL") ? items.size() : 10;
+    for (size_t i = 0; i < items.size() && i < listed; i++)
+        fprintf(stderr, "  %7.1f ms (item alone ~%.1f ms, main thread CPU %.1f ms)  %s\n", items[i].ms,
+                items[i].ms - median, items[i].cpu_ms, items[i].item.c_str());
+    fprintf(stderr, "CPU: main thread %.1f ms in drawing frames, %.1f ms in loading frames; process %.1f ms\n",
+            drawing_cpu, items_cpu, (loaded_cpu - first_call_cpu) * 1000);
     return 0;
 }

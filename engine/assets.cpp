@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
+#include <cstdlib>
+#include <utility>
 
 #include "engine/image.h"
 #include "engine/models/models.h"
@@ -46,11 +48,43 @@ int skip_frames_count = 0;
 
 static const int IMAGES_TO_LOAD = 36;  // every entry but tex_noise
 
+// Reading and decoding an image is most of its cost and needs no GL, so the
+// images are decoded ahead on a worker thread from the first loader call on,
+// while the shader programs are built and the loading screen is drawn. A
+// loading call then only uploads the next image, in table order.
+static ImagePrefetch* image_prefetch = nullptr;
+
+static void StopDecodingAhead()
+{
+    StopImagePrefetch(image_prefetch);
+    image_prefetch = nullptr;
+}
+
+static void StartDecodingAhead()
+{
+    static bool started = false;
+    if (started) return;
+    started = true;
+    image_prefetch = StartImagePrefetch(texturess, IMAGES_TO_LOAD, 1);
+    // A key pressed during loading ends the process: let the worker finish
+    // the image in hand before the program's static data goes away.
+    atexit(StopDecodingAhead);
+}
+
 bool LoadTextures()
 {
     if (texture_index >= IMAGES_TO_LOAD) return false;
-    textures[texture_index] = LoadTexture(texturess[texture_index]);
+    StartDecodingAhead();
+    const char* path = texturess[texture_index];
+    if (image_prefetch) {
+        ImagePixels image = TakePrefetchedImage(image_prefetch, texture_index);
+        textures[texture_index] = UploadImage(path, image);
+        RecycleImage(image_prefetch, std::move(image));
+    } else {
+        textures[texture_index] = LoadTexture(path);
+    }
     texture_index += 1;
+    if (texture_index == IMAGES_TO_LOAD) StopDecodingAhead();
     return true;
 }
 
@@ -70,6 +104,7 @@ bool Load3DAssets()
 void Loader()
 {
     if (assets_loaded) return;
+    StartDecodingAhead();
 
     skip_frames_count += 1;
     if (skip_frames_count >= skip_frames) {

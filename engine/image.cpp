@@ -1,12 +1,16 @@
 #include "engine/image.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 // Private copy of the decoder: static functions, so no other part of the
-// program that also embeds stb_image can clash with it.
+// program that also embeds stb_image can clash with it. Its failure reason is
+// kept per thread, so decoding on several threads is safe.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
@@ -46,70 +50,216 @@ static void HalveImage(const stbi_uc* src, int w, int h, stbi_uc* dst, int dw, i
     }
 }
 
-// Uploads the image and its whole mipmap chain, made here rather than by the
-// driver: a software renderer builds mipmaps slowly, and its first time costs
-// a shader compile, a visible stall in the middle of loading.
-static void UploadWithMipmaps(int width, int height, const stbi_uc* pixels)
+// Size of the next smaller mipmap level.
+static int Half(int size)
 {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);  // RGBA rows are always 4-aligned
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    std::vector<stbi_uc> a, b;
-    const stbi_uc* src = pixels;
-    int w = width, h = height;
-    for (int level = 1; w > 1 || h > 1; level++) {
-        int dw = std::max(1, w / 2), dh = std::max(1, h / 2);
-        std::vector<stbi_uc>& dst = src == a.data() ? b : a;
-        dst.resize((size_t)dw * dh * 4);
-        HalveImage(src, w, h, dst.data(), dw, dh);
-        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, dw, dh, 0, GL_RGBA, GL_UNSIGNED_BYTE, dst.data());
-        src = dst.data();
-        w = dw;
-        h = dh;
+    return std::max(1, size / 2);
+}
+
+// Bytes of the whole RGBA chain of a w x h image.
+static size_t ChainBytes(int w, int h)
+{
+    size_t bytes = (size_t)w * h * 4;
+    while (w > 1 || h > 1) {
+        w = Half(w);
+        h = Half(h);
+        bytes += (size_t)w * h * 4;
     }
+    return bytes;
+}
+
+// Decodes into image, reusing the block its levels already hold when it is
+// large enough: a fresh block of megabytes costs a page fault per 4 KB.
+static void DecodeInto(const char* pFilename, int invert, ImagePixels& image)
+{
+    image.width = image.height = 0;
+    image.levels.clear();
+    image.error.clear();
+    if (!pFilename || pFilename[0] == '\0') {
+        image.error = "no file name";
+        return;
+    }
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(pFilename, &width, &height, &channels, 4);
+    if (!pixels) {
+        image.error = stbi_failure_reason();
+        return;
+    }
+
+    // Level 0, its rows copied in the order asked for, then every smaller
+    // level made from the one before. Every byte is written below, so the
+    // block is not cleared first.
+    image.levels.resize(ChainBytes(width, height));
+    stbi_uc* chain = reinterpret_cast<stbi_uc*>(image.levels.data());
+    size_t row = (size_t)width * 4;
+    for (int y = 0; y < height; y++)
+        memcpy(chain + (size_t)(invert ? height - 1 - y : y) * row, pixels + (size_t)y * row, row);
+    stbi_image_free(pixels);
+
+    stbi_uc* src = chain;
+    for (int w = width, h = height; w > 1 || h > 1; w = Half(w), h = Half(h)) {
+        stbi_uc* dst = src + (size_t)w * h * 4;
+        HalveImage(src, w, h, dst, Half(w), Half(h));
+        src = dst;
+    }
+    image.width = width;
+    image.height = height;
+}
+
+ImagePixels DecodeImage(const char* pFilename, int invert)
+{
+    ImagePixels image;
+    DecodeInto(pFilename, invert, image);
+    return image;
+}
+
+// Uploads the chain level by level. The sampling state is set first: it tells
+// the driver that the texture is mipmapped, so it allocates the whole chain at
+// once instead of a lone level 0 that it keeps beside the chain until the
+// texture is first drawn (a software renderer keeps both in system memory).
+GLuint UploadImage(const char* pFilename, const ImagePixels& image)
+{
+    if (!pFilename || pFilename[0] == '\0') return NO_IMAGE_TEXTURE;
+    if (image.width <= 0 || image.height <= 0) {
+        printf("\tLoadTexture() error: can't load image \"%s\" (%s)\n", pFilename, image.error.c_str());
+        return EmptyTexture();
+    }
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    if (image.width > max_size || image.height > max_size) {
+        printf("\tLoadTexture() error: image \"%s\" is %dx%d, larger than the driver's %d\n", pFilename,
+               image.width, image.height, max_size);
+        return EmptyTexture();
+    }
+
+    GLuint name = EmptyTexture();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);  // RGBA rows are always 4-aligned
+    const unsigned char* level_pixels = reinterpret_cast<const unsigned char*>(image.levels.data());
+    int w = image.width, h = image.height;
+    for (int level = 0;; level++) {
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level_pixels);
+        if (w == 1 && h == 1) break;
+        level_pixels += (size_t)w * h * 4;
+        w = Half(w);
+        h = Half(h);
+    }
+    return name;
 }
 
 GLuint LoadTexture(const char* pFilename, int invert)
 {
     if (!pFilename || pFilename[0] == '\0') return NO_IMAGE_TEXTURE;
-
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load(pFilename, &width, &height, &channels, 4);
-    if (!pixels) {
-        printf("\tLoadTexture() error: can't load image \"%s\" (%s)\n", pFilename, stbi_failure_reason());
-        return EmptyTexture();
-    }
-    GLint max_size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-    if (width > max_size || height > max_size) {
-        printf("\tLoadTexture() error: image \"%s\" is %dx%d, larger than the driver's %d\n", pFilename, width,
-               height, max_size);
-        stbi_image_free(pixels);
-        return EmptyTexture();
-    }
-
-    if (invert) {
-        size_t row = (size_t)width * 4;
-        std::vector<stbi_uc> swap(row);
-        for (int y = 0; y < height / 2; y++) {
-            stbi_uc* top = pixels + (size_t)y * row;
-            stbi_uc* bottom = pixels + (size_t)(height - 1 - y) * row;
-            memcpy(swap.data(), top, row);
-            memcpy(top, bottom, row);
-            memcpy(bottom, swap.data(), row);
-        }
-    }
-
-    GLuint name = EmptyTexture();
-    UploadWithMipmaps(width, height, pixels);
-    stbi_image_free(pixels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    return name;
+    return UploadImage(pFilename, DecodeImage(pFilename, invert));
 }
 
 GLuint LoadTexture(const char* pFilename)
 {
     return LoadTexture(pFilename, 1);
+}
+
+// How many images the worker may have decoded beyond the last one taken: the
+// next one is ready when it is wanted, and no more than a few pictures wait
+// in memory.
+static const int DECODE_AHEAD = 2;
+
+struct ImagePrefetch {
+    const char* const* paths;
+    int count;
+    int invert;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<ImagePixels> decoded;  // by index, filled by the worker
+    std::vector<char> ready;           // decoded[i] is filled
+    std::vector<char> taken;           // decoded[i] was handed out
+    std::vector<ImagePixels> spare;    // uploaded images whose blocks the worker reuses
+    int next = 0;                      // the worker's next index
+    int window = 0;                    // the worker may decode indices < window + DECODE_AHEAD
+    bool stop = false;
+    std::thread worker;
+};
+
+static void DecodeAhead(ImagePrefetch* p)
+{
+    for (;;) {
+        int index;
+        ImagePixels image;
+        {
+            std::unique_lock<std::mutex> hold(p->lock);
+            p->changed.wait(hold, [p] { return p->stop || p->next >= p->count || p->next < p->window + DECODE_AHEAD; });
+            if (p->stop || p->next >= p->count) return;
+            index = p->next++;
+            if (!p->spare.empty()) {
+                image = std::move(p->spare.back());
+                p->spare.pop_back();
+            }
+        }
+        DecodeInto(p->paths[index], p->invert, image);
+        {
+            std::lock_guard<std::mutex> hold(p->lock);
+            p->decoded[index] = std::move(image);
+            p->ready[index] = 1;
+        }
+        p->changed.notify_all();
+    }
+}
+
+ImagePrefetch* StartImagePrefetch(const char* const* paths, int count, int invert)
+{
+    ImagePrefetch* p = new ImagePrefetch;
+    p->paths = paths;
+    p->count = std::max(count, 0);
+    p->invert = invert;
+    p->decoded.resize(p->count);
+    p->ready.assign(p->count, 0);
+    p->taken.assign(p->count, 0);
+    p->worker = std::thread(DecodeAhead, p);
+    return p;
+}
+
+ImagePixels TakePrefetchedImage(ImagePrefetch* p, int index)
+{
+    ImagePixels image;
+    if (index < 0 || index >= p->count) {
+        image.error = "no such image";
+        return image;
+    }
+    std::unique_lock<std::mutex> hold(p->lock);
+    if (p->taken[index]) {
+        hold.unlock();
+        return DecodeImage(p->paths[index], p->invert);
+    }
+    // Let the worker reach this index if it was asked for out of order.
+    p->window = std::max(p->window, index);
+    p->changed.notify_all();
+    p->changed.wait(hold, [p, index] { return p->ready[index] != 0; });
+    image = std::move(p->decoded[index]);
+    p->decoded[index] = ImagePixels();
+    p->taken[index] = 1;
+    p->window = std::max(p->window, index + 1);
+    hold.unlock();
+    p->changed.notify_all();
+    return image;
+}
+
+void RecycleImage(ImagePrefetch* p, ImagePixels&& image)
+{
+    std::lock_guard<std::mutex> hold(p->lock);
+    if ((int)p->spare.size() <= DECODE_AHEAD) p->spare.push_back(std::move(image));
+}
+
+void StopImagePrefetch(ImagePrefetch* p)
+{
+    if (!p) return;
+    {
+        std::lock_guard<std::mutex> hold(p->lock);
+        p->stop = true;
+    }
+    p->changed.notify_all();
+    p->worker.join();
+    delete p;
 }
