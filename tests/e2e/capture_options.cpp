@@ -9,36 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/process.h"
+#include "tests/fixtures/capture_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string TempDir()
-{
-    static std::string dir;
-    if (dir.empty()) {
-        char pattern[] = "/tmp/vornak-capture-options-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    return dir;
-}
-
-struct RemoveTempDir : ::testing::Environment {
-    void TearDown() override { fs::remove_all(TempDir()); }
-};
-const auto* remove_temp_dir = ::testing::AddGlobalTestEnvironment(new RemoveTempDir);
-
-ChildProcess RunCapture(const std::vector<std::string>& args)
-{
-    std::vector<std::string> argv = {VORNAK_BINARY_DIR "/vornak-capture"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess child;
-    EXPECT_TRUE(StartChild(&child, argv, VORNAK_SOURCE_DIR, {"LIBGL_ALWAYS_SOFTWARE=1"}));
-    EXPECT_TRUE(WaitForExit(&child, 300)) << "vornak-capture did not end";
-    return child;
-}
 
 // Every file in dir, temporary ones included.
 std::vector<std::string> FilesIn(const std::string& dir)
@@ -65,9 +41,9 @@ TEST(CaptureOptions, HelpListsEveryOptionWithItsDefault)
 
 TEST(CaptureOptions, BadInputFailsClearlyAndLeavesNoFile)
 {
-    std::string dir = TempDir() + "/out";
+    std::string dir = CaptureTempDir() + "/out";
     std::string output = dir + "/show.mp4";
-    std::string not_a_folder = TempDir() + "/plain-file";
+    std::string not_a_folder = CaptureTempDir() + "/plain-file";
     std::ofstream(not_a_folder) << "x";
 
     struct Case {

@@ -29,7 +29,7 @@ extern "C" {
 #define STB_IMAGE_STATIC
 #include <stb_image.h>
 
-#include "tests/support/process.h"
+#include "tests/fixtures/capture_run.h"
 
 namespace {
 
@@ -38,28 +38,10 @@ namespace fs = std::filesystem;
 const int RATE = 44100;
 const int FPS = 60;
 
-std::string TempDir()
+// A capture that must succeed.
+ChildProcess RunGoodCapture(const std::vector<std::string>& args)
 {
-    static std::string dir;
-    if (dir.empty()) {
-        char pattern[] = "/tmp/vornak-capture-output-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    return dir;
-}
-
-struct RemoveTempDir : ::testing::Environment {
-    void TearDown() override { fs::remove_all(TempDir()); }
-};
-const auto* remove_temp_dir = ::testing::AddGlobalTestEnvironment(new RemoveTempDir);
-
-ChildProcess RunCapture(const std::vector<std::string>& args)
-{
-    std::vector<std::string> argv = {VORNAK_BINARY_DIR "/vornak-capture"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess child;
-    EXPECT_TRUE(StartChild(&child, argv, VORNAK_SOURCE_DIR, {"LIBGL_ALWAYS_SOFTWARE=1"}));
-    EXPECT_TRUE(WaitForExit(&child, 600)) << "vornak-capture did not end";
+    ChildProcess child = RunCapture(args);
     EXPECT_EQ(child.status, 0) << child.err;
     return child;
 }
@@ -200,9 +182,9 @@ void BestLag(const std::vector<float>& a, const std::vector<float>& b, int max_l
 TEST(CaptureOutput, VideoSceneTwiceGivesTheSameFramesAndAnMp4InLineWithTheSoundtrack)
 {
     // The first two seconds of the video scene (148.8 s).
-    std::string first = TempDir() + "/video-1.mp4", second = TempDir() + "/video-2.mp4";
-    ChildProcess one = RunCapture({"--from", "148.8", "--to", "150.8", "--output", first});
-    RunCapture({"--from", "148.8", "--to", "150.8", "--output", second});
+    std::string first = CaptureTempDir() + "/video-1.mp4", second = CaptureTempDir() + "/video-2.mp4";
+    ChildProcess one = RunGoodCapture({"--from", "148.8", "--to", "150.8", "--output", first});
+    RunGoodCapture({"--from", "148.8", "--to", "150.8", "--output", second});
     EXPECT_NE(one.err.find("from fresh targets"), std::string::npos) << one.err;
     EXPECT_NE(one.out.find("render(): ogg.play()"), std::string::npos) << "the video did not start";
     EXPECT_NE(one.out.find("update(): gen texture done"), std::string::npos) << "no video picture arrived";
@@ -256,9 +238,9 @@ TEST(CaptureOutput, PictureAtAMomentIsTheSameWhateverTheCaptureCovers)
 {
     // Every frame of 0-1.1 s as PNG, and one picture at 1.0 s of a shorter
     // capture without video: the same frame.
-    std::string frames = TempDir() + "/frames", pictures = TempDir() + "/pictures";
-    RunCapture({"--to", "1.1", "--no-video", "--frames-dir", frames});
-    RunCapture({"--to", "1.05", "--no-video", "--png-at", "1.0", "--png-dir", pictures});
+    std::string frames = CaptureTempDir() + "/frames", pictures = CaptureTempDir() + "/pictures";
+    RunGoodCapture({"--to", "1.1", "--no-video", "--frames-dir", frames});
+    RunGoodCapture({"--to", "1.05", "--no-video", "--png-at", "1.0", "--png-dir", pictures});
 
     EXPECT_TRUE(fs::exists(frames + "/frame-000000.png"));
     EXPECT_TRUE(fs::exists(frames + "/frame-000065.png"));
