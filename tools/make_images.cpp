@@ -372,6 +372,46 @@ void SavePng(const Canvas& c, const std::string& name)
     printf("make_images: %s %dx%d\n", path.c_str(), c.w, c.h);
 }
 
+// Pictures that fill the frame are painted on a 1024 x 512 canvas and stored
+// at the window's size: the scenes stretch them over the whole frame, so that
+// is the size they are seen at, and the renderer then samples them one to one
+// instead of filtering between mipmap levels on every pixel.
+const int SCREEN_W = 640, SCREEN_H = 360;
+
+// The canvas scaled to w x h by area averaging (alpha-weighted, so colour
+// under transparent pixels does not bleed into edges).
+Canvas Resampled(const Canvas& c, int w, int h)
+{
+    // Source columns or rows that output pixel i covers, with their weights.
+    auto spans = [](int from, int to) {
+        std::vector<std::vector<std::pair<int, float>>> out(to);
+        float scale = (float)from / to;
+        for (int i = 0; i < to; i++) {
+            float a = i * scale, b = (i + 1) * scale;
+            for (int s = (int)a; s < from && s < b; s++)
+                out[i].push_back({s, (std::min(b, s + 1.0f) - std::max(a, (float)s)) / scale});
+        }
+        return out;
+    };
+    auto xs = spans(c.w, w), ys = spans(c.h, h);
+    Canvas out(w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            Colour sum = rgb(0, 0, 0, 0);
+            for (auto [sy, wy] : ys[y])
+                for (auto [sx, wx] : xs[x]) {
+                    const Colour& p = c.px[(size_t)sy * c.w + sx];
+                    float k = wx * wy * p.a;
+                    sum.r += p.r * k;
+                    sum.g += p.g * k;
+                    sum.b += p.b * k;
+                    sum.a += k;
+                }
+            out.at(x, y) = sum.a > 0 ? rgb(sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a) : sum;
+        }
+    return out;
+}
+
 Colour vgradient(Colour top, Colour bottom, float y, float h) { return mix(top, bottom, clamp01(y / h)); }
 
 // --- the night street -----------------------------------------------------------
@@ -450,7 +490,7 @@ void NightStreet()
     c.paint(shadow, hex(0x000000), 0.6f);
     c.paint(figure, hex(0x060507));
     c.finish(101);
-    SaveJpg(c, "scene.jpg");
+    SaveJpg(Resampled(c, SCREEN_W, SCREEN_H), "scene.jpg");
 }
 
 // --- two figures ------------------------------------------------------------------
@@ -497,7 +537,7 @@ void FigureOne()
     }
     c.paint(smoke, hex(0xd8c8b8), 0.12f);
     c.finish(102);
-    SaveJpg(c, "dude1.jpg");
+    SaveJpg(Resampled(c, SCREEN_W, SCREEN_H), "dude1.jpg");
 }
 
 // A hooded figure lit by a cold screen, light falling through blinds.
@@ -536,7 +576,7 @@ void FigureTwo()
     face.ellipse({492, 210}, {18, 46});
     c.paint(face, hex(0x6aa7bf), 0.55f);
     c.finish(103, 0.045f, 0.55f, 0.3f);
-    SaveJpg(c, "dude2.jpg");
+    SaveJpg(Resampled(c, SCREEN_W, SCREEN_H), "dude2.jpg");
 }
 
 // --- the mask ---------------------------------------------------------------------
@@ -594,7 +634,7 @@ void TheMask()
         });
     c.paint(gild, hex(0xc89a3a), 0.9f);
     c.finish(104);
-    SaveJpg(c, "mask.jpg");
+    SaveJpg(Resampled(c, SCREEN_W, SCREEN_H), "mask.jpg");
 }
 
 // --- the handwritten note -----------------------------------------------------------
@@ -681,7 +721,7 @@ void Note()
         return scale(d, std::max(0.2f, l));
     });
     c.finish(105);
-    SaveJpg(c, "note.jpg");
+    SaveJpg(Resampled(c, SCREEN_W, SCREEN_H), "note.jpg");
 }
 
 // --- the exit sign -----------------------------------------------------------------
@@ -722,7 +762,7 @@ void ExitSign()
     rail.box({512, 302}, {230, 6});
     c.paint(rail, hex(0x0a0d0c));
     c.finish(106, 0.05f, 0.6f, 0.4f);
-    SaveJpg(c, "exit.jpg");
+    SaveJpg(Resampled(c, SCREEN_W, SCREEN_H), "exit.jpg");
 }
 
 // --- comic pages ------------------------------------------------------------------
@@ -997,7 +1037,7 @@ void Aegis()
     c.paint(banner, hex(0xd8c8a0));
     c.paint(words, hex(0x2a1a10));
     c.finish(107);
-    SaveJpg(c, "aegis.jpg");
+    SaveJpg(Resampled(c, SCREEN_W, SCREEN_H), "aegis.jpg");
 }
 
 // --- overlay letters --------------------------------------------------------------
@@ -1014,7 +1054,7 @@ void OverlayLetter(int n, const std::string& letter)
     c.paint(halo, hex(0xff5a2a), 0.8f);
     c.paint(edge, hex(0x3a0a06), 0.95f);
     c.paint(glyph, [&](float, float y) { return vgradient(hex(0xfff4dc), hex(0xffb870), y - 60, 400); });
-    SavePng(c, "ll" + std::to_string(n) + ".png");
+    SavePng(Resampled(c, SCREEN_W, SCREEN_H), "ll" + std::to_string(n) + ".png");
 }
 
 // --- the eye -----------------------------------------------------------------------
