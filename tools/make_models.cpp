@@ -3,8 +3,8 @@
 //     material names, as a path relative to the show's working directory):
 //     a two-tone capsule, flashed by the lead mask scene; written with
 //     Assimp's exporter;
-//   data/models/zandomer.3ds: the production's 3D logo, a bevelled hexagonal
-//     ring around a "Z", standing on the origin, for the last scene; written
+//   data/models/zandomer.3ds: the production's 3D logo, a hexagonal ring
+//     around a "Z" in relief, standing on the origin, for the last scene; written
 //     by our own 3DS chunk writer, which keeps the imported node tree as flat
 //     as the format allows (see Write3DS). No embedded textures.
 #include <cmath>
@@ -197,38 +197,26 @@ void CapsuleTexture()
 
 // --- the logo -----------------------------------------------------------------------
 
-// Extrudes a convex polygon (counter-clockwise in x-y) between z = -depth/2
-// and z = depth/2, with a bevel on the front edge.
-void Extrude(Builder& b, const std::vector<aiVector3D>& outline, float depth, float bevel)
+// The logo is a relief seen from the front: front faces and the walls that
+// give it depth, and nothing that is never seen (no back, no faces between
+// touching parts). The renderer sends every face on its own, three copies a
+// frame, so each face saved counts.
+
+// A triangle of the front face at z.
+void FrontTriangle(Builder& b, aiVector3D p, aiVector3D q, aiVector3D r, float z)
 {
-    const float zf = depth / 2, zb = -depth / 2;
-    size_t n = outline.size();
-    aiVector3D centre(0, 0, 0);
-    for (const aiVector3D& p : outline) centre += p;
-    centre /= (float)n;
-    // Front face, inset by the bevel, and the bevel itself.
-    std::vector<aiVector3D> inset;
-    for (const aiVector3D& p : outline) {
-        aiVector3D d = centre - p;
-        float len = d.Length();
-        inset.push_back(p + d * (len > bevel ? bevel / len : 0.5f));
+    aiVector3D n(0, 0, 1);
+    b.triangle(b.vertex({p.x, p.y, z}, n), b.vertex({q.x, q.y, z}, n), b.vertex({r.x, r.y, z}, n));
+}
+
+// The walls of a closed outline (counter-clockwise in x-y), from z = 0 up to
+// the front at z.
+void Walls(Builder& b, const std::vector<aiVector3D>& outline, float z)
+{
+    for (size_t i = 0; i < outline.size(); i++) {
+        aiVector3D p = outline[i], q = outline[(i + 1) % outline.size()];
+        b.quad({p.x, p.y, 0}, {q.x, q.y, 0}, {q.x, q.y, z}, {p.x, p.y, z});
     }
-    unsigned c = b.vertex(aiVector3D(centre.x, centre.y, zf), aiVector3D(0, 0, 1));
-    std::vector<unsigned> front;
-    for (const aiVector3D& p : inset) front.push_back(b.vertex(aiVector3D(p.x, p.y, zf), aiVector3D(0, 0, 1)));
-    for (size_t i = 0; i < n; i++) b.triangle(c, front[i], front[(i + 1) % n]);
-    for (size_t i = 0; i < n; i++) {
-        size_t j = (i + 1) % n;
-        aiVector3D o0(outline[i].x, outline[i].y, zf - bevel), o1(outline[j].x, outline[j].y, zf - bevel);
-        aiVector3D i0(inset[i].x, inset[i].y, zf), i1(inset[j].x, inset[j].y, zf);
-        b.quad(o0, o1, i1, i0);                                    // bevel
-        aiVector3D back0(outline[i].x, outline[i].y, zb), back1(outline[j].x, outline[j].y, zb);
-        b.quad(back0, back1, o1, o0);                               // side wall
-    }
-    unsigned cb = b.vertex(aiVector3D(centre.x, centre.y, zb), aiVector3D(0, 0, -1));
-    std::vector<unsigned> back;
-    for (const aiVector3D& p : outline) back.push_back(b.vertex(aiVector3D(p.x, p.y, zb), aiVector3D(0, 0, -1)));
-    for (size_t i = 0; i < n; i++) b.triangle(cb, back[(i + 1) % n], back[i]);
 }
 
 // A 3DS file written chunk by chunk. Assimp's exporter always adds a
@@ -237,7 +225,7 @@ void Extrude(Builder& b, const std::vector<aiVector3D>& outline, float depth, fl
 // written plainly (materials and objects, no keyframer), the importer gives
 // just its root and one node per object, so the logo is drawn at the square
 // of the copy scale. No two faces that meet share a smoothing group, so the
-// importer's normals are flat and the bevels read as edges.
+// importer's normals are flat and the walls read as edges.
 struct Bytes {
     std::vector<unsigned char> data;
 
@@ -393,21 +381,42 @@ void Logo()
 {
     const float R = LOGO_HEIGHT / std::sqrt(3.0f);  // the hexagon's corner radius
     const aiVector3D centre(0, LOGO_HEIGHT / 2, 0);
-    Builder ring, letter;
-    // Six trapezoids between two flat-bottomed hexagons.
-    const float inner = 0.78f * R, depth = 0.1f * R;
-    for (int k = 0; k < 6; k++) {
-        float t0 = k * PI / 3, t1 = t0 + PI / 3;
-        auto at = [&](float r, float t) { return centre + aiVector3D(r * std::cos(t), r * std::sin(t), 0); };
-        Extrude(ring, {at(inner, t0), at(R, t0), at(R, t1), at(inner, t1)}, depth, 0.035f * R);
-    }
-    // The Z: top bar, diagonal, bottom bar, standing a little proud of the ring.
-    const float s = 0.42f * R, bar = 0.14f * R, slant = 0.2f * R, zdepth = 0.16f * R;
     auto xy = [&](float x, float y) { return centre + aiVector3D(x, y, 0); };
-    Extrude(letter, {xy(-s, s - bar), xy(s, s - bar), xy(s, s), xy(-s, s)}, zdepth, 0.03f * R);
-    Extrude(letter, {xy(-s, -s), xy(s, -s), xy(s, -s + bar), xy(-s, -s + bar)}, zdepth, 0.03f * R);
-    Extrude(letter, {xy(-s, -s + bar), xy(-s + slant, -s + bar), xy(s, s - bar), xy(s - slant, s - bar)}, zdepth,
-            0.03f * R);
+    auto at = [&](float r, float t) { return xy(r * std::cos(t), r * std::sin(t)); };
+
+    // The ring: a flat-bottomed hexagonal band, its walls outside and in.
+    Builder ring;
+    const float inner = 0.78f * R, depth = 0.1f * R;
+    std::vector<aiVector3D> outside, inside;
+    for (int k = 0; k < 6; k++) {
+        outside.push_back(at(R, k * PI / 3));
+        inside.push_back(at(inner, (6 - k) % 6 * PI / 3));  // clockwise: the hole's walls face inwards
+    }
+    for (int k = 0; k < 6; k++) {
+        aiVector3D o0 = outside[k], o1 = outside[(k + 1) % 6], i0 = at(inner, k * PI / 3), i1 = at(inner, (k + 1) * PI / 3);
+        FrontTriangle(ring, i0, o0, o1, depth);
+        FrontTriangle(ring, i0, o1, i1, depth);
+    }
+    Walls(ring, outside, depth);
+    Walls(ring, inside, depth);
+
+    // The Z, standing a little proud of the ring: its outline, and a front
+    // of two bars and a slanted stroke that meet without T-junctions.
+    Builder letter;
+    const float s = 0.42f * R, bar = 0.14f * R, slant = 0.2f * R, zdepth = 0.16f * R;
+    const aiVector3D tl = xy(-s, s), tr = xy(s, s), tbl = xy(-s, s - bar), tbr = xy(s, s - bar),
+                     tbs = xy(s - slant, s - bar), bl = xy(-s, -s), br = xy(s, -s), bbl = xy(-s, -s + bar),
+                     bbr = xy(s, -s + bar), bbs = xy(-s + slant, -s + bar);
+    FrontTriangle(letter, tbl, tbs, tl, zdepth);
+    FrontTriangle(letter, tbs, tbr, tr, zdepth);
+    FrontTriangle(letter, tbs, tr, tl, zdepth);
+    FrontTriangle(letter, bbl, tbs, tbr, zdepth);
+    FrontTriangle(letter, bbl, bbs, tbr, zdepth);
+    FrontTriangle(letter, bl, br, bbs, zdepth);
+    FrontTriangle(letter, br, bbr, bbs, zdepth);
+    FrontTriangle(letter, bl, bbs, bbl, zdepth);
+    Walls(letter, {tl, tbl, tbs, bbl, bl, br, bbr, bbs, tbr, tr}, zdepth);
+
     // The logo pass squares every colour it draws (its blend function is
     // source colour times itself), so these are the square roots of the
     // colours seen: a cold silver ring and a violet Z.

@@ -10,6 +10,10 @@
 // Composition (into the scene image, unblended): the eyes and the flash
 // colour of fb over the room picture (texture1), like light thrown on the
 // wall of a dark room, with a little tape grain.
+//
+// The software renderer runs both sides of any branch, so both results are
+// computed and one is chosen at the end; each pass points the other's
+// texture read at a place that costs nothing (the same pixel, or one texel).
 #version 120
 
 uniform float width;
@@ -18,11 +22,13 @@ uniform float time;  // milliseconds since the scene began
 uniform sampler2D texture0;
 uniform sampler2D texture1;
 
-varying float feedback;
+varying float feedback;  // 1 in the feedback pass, 0 in the composition
+varying vec2 swirl;      // cos and sin of the feedback's turn, per frame
 
-float hash(vec2 p)
+// Interleaved gradient noise: grain without trigonometry.
+float grain(vec2 p)
 {
-    return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453);
+    return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715))));
 }
 
 void main()
@@ -30,26 +36,22 @@ void main()
     vec2 size = vec2(width, height);
     vec2 uv = gl_FragCoord.xy / size;
     vec2 c = (uv - 0.5) * vec2(width / height, 1.0);
+    vec4 here = texture2D(texture0, uv);
 
-    if (feedback > 0.5) {
-        vec4 dst = texture2D(texture0, uv);
-        float angle = 0.012 * sin(time * 0.00045);
-        vec2 turned = mat2(cos(angle), sin(angle), -sin(angle), cos(angle)) * c * 0.982;
-        vec3 drifted = texture2D(texture0, turned * vec2(height / width, 1.0) + 0.5).rgb;
-        vec3 wanted = drifted * vec3(0.9, 0.84, 0.93);  // red and blue linger: trails turn violet
-        float keep = max(dst.a, 0.05);
-        gl_FragColor = vec4(clamp((wanted - dst.rgb * dst.rgb) / keep, 0.0, 1.0), 1.0 - dst.a);
-        return;
-    }
+    // Feedback: read from a little nearer the middle, turned.
+    vec2 turned = mat2(swirl.x, swirl.y, -swirl.y, swirl.x) * c * 0.982;
+    vec2 from = mix(uv, turned * vec2(height / width, 1.0) + 0.5, feedback);
+    vec3 wanted = texture2D(texture0, from).rgb * vec3(0.9, 0.84, 0.93);  // red and blue linger: trails turn violet
+    vec4 faded = vec4(clamp((wanted - here.rgb * here.rgb) / max(here.a, 0.05), 0.0, 1.0), 1.0 - here.a);
 
-    // Faint trails sink into the dark, the eyes themselves stay bright.
-    vec3 eyes = texture2D(texture0, uv).rgb;
-    eyes *= smoothstep(0.0, 0.8, eyes);
-    vec3 room = texture2D(texture1, uv).rgb;
+    // Composition: faint trails sink into the dark, the eyes stay bright.
+    vec3 eyes = here.rgb * smoothstep(0.0, 0.8, here.rgb);
+    vec3 room = texture2D(texture1, mix(uv, vec2(0.5), feedback), -16.0).rgb;
     float grey = dot(room, vec3(0.3, 0.55, 0.15));
-    room = mix(vec3(grey), room, 0.75) * vec3(0.85, 0.75, 1.0) * 0.85;
+    room = mix(vec3(grey), room, 0.75) * vec3(0.72, 0.64, 0.85);
     vec3 colour = 1.0 - (1.0 - eyes) * (1.0 - room);
     colour *= 1.0 - 0.55 * dot(c, c);
-    colour += (hash(gl_FragCoord.xy + floor(time * 0.03) * 7.0) - 0.5) * 0.05;
-    gl_FragColor = vec4(clamp(colour, 0.0, 1.0), 1.0);
+    colour += (grain(gl_FragCoord.xy + floor(time * 0.03) * 7.0) - 0.5) * 0.05;
+
+    gl_FragColor = mix(vec4(colour, 1.0), faded, feedback);
 }
