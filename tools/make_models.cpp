@@ -385,7 +385,7 @@ void Logo()
     auto at = [&](float r, float t) { return xy(r * std::cos(t), r * std::sin(t)); };
 
     // The ring: a flat-bottomed hexagonal band, its walls outside and in.
-    Builder ring;
+    Builder ring, ring_walls;
     const float inner = 0.78f * R, depth = 0.1f * R;
     std::vector<aiVector3D> outside, inside;
     for (int k = 0; k < 6; k++) {
@@ -397,12 +397,12 @@ void Logo()
         FrontTriangle(ring, i0, o0, o1, depth);
         FrontTriangle(ring, i0, o1, i1, depth);
     }
-    Walls(ring, outside, depth);
-    Walls(ring, inside, depth);
+    Walls(ring_walls, outside, depth);
+    Walls(ring_walls, inside, depth);
 
     // The Z, standing a little proud of the ring: its outline, and a front
     // of two bars and a slanted stroke that meet without T-junctions.
-    Builder letter;
+    Builder letter, letter_walls;
     const float s = 0.42f * R, bar = 0.14f * R, slant = 0.2f * R, zdepth = 0.16f * R;
     const aiVector3D tl = xy(-s, s), tr = xy(s, s), tbl = xy(-s, s - bar), tbr = xy(s, s - bar),
                      tbs = xy(s - slant, s - bar), bl = xy(-s, -s), br = xy(s, -s), bbl = xy(-s, -s + bar),
@@ -415,15 +415,18 @@ void Logo()
     FrontTriangle(letter, bl, br, bbs, zdepth);
     FrontTriangle(letter, br, bbr, bbs, zdepth);
     FrontTriangle(letter, bl, bbs, bbl, zdepth);
-    Walls(letter, {tl, tbl, tbs, bbl, bl, br, bbr, bbs, tbr, tr}, zdepth);
+    Walls(letter_walls, {tl, tbl, tbs, bbl, bl, br, bbr, bbs, tbr, tr}, zdepth);
 
     // The logo pass squares every colour it draws (its blend function is
     // source colour times itself), so these are the square roots of the
-    // colours seen: a cold silver ring and a violet Z.
+    // colours seen: a cold silver ring and a violet Z, with darker walls that
+    // show the relief's edges (the scene's lighting hardly shades the faces).
     Write3DS("data/models/zandomer.3ds",
              {{"chrome", aiColor3D(0.55f, 0.57f, 0.66f), aiColor3D(0.6f, 0.62f, 0.7f), aiColor3D(0.42f, 0.44f, 0.52f)},
-              {"violet", aiColor3D(0.5f, 0.3f, 0.7f), aiColor3D(0.6f, 0.4f, 0.9f), aiColor3D(0.44f, 0.26f, 0.6f)}},
-             {{"ring", &ring}, {"zed", &letter}});
+              {"steel", aiColor3D(0.3f, 0.32f, 0.42f), aiColor3D(0.4f, 0.42f, 0.5f), aiColor3D(0.2f, 0.21f, 0.3f)},
+              {"violet", aiColor3D(0.5f, 0.3f, 0.7f), aiColor3D(0.6f, 0.4f, 0.9f), aiColor3D(0.44f, 0.26f, 0.6f)},
+              {"plum", aiColor3D(0.3f, 0.14f, 0.45f), aiColor3D(0.4f, 0.2f, 0.6f), aiColor3D(0.22f, 0.1f, 0.36f)}},
+             {{"ring", &ring}, {"ringwall", &ring_walls}, {"zed", &letter}, {"zedwall", &letter_walls}});
 }
 
 }  // namespace
