@@ -12,11 +12,11 @@ uniform float height;
 uniform float time;       // milliseconds
 uniform sampler2D texture0;
 
-varying vec2 object_xy;
+varying vec2 square;
 
 void main()
 {
-    vec2 local = object_xy - floor(object_xy / 10.0) * 10.0;
+    vec2 local = square;
     float ripple = 0.015 * clamp(abs(waveHeight) * 0.01, 0.0, 1.0) + 0.004;
     local += ripple * vec2(sin(local.y * 12.0 * waveTime + time * 0.002),
                            cos(local.x * 10.0 + time * 0.0015 + waveWidth * 0.001));

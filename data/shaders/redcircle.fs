@@ -15,22 +15,24 @@ uniform sampler2D texture0;
 
 varying vec2 grid_xy;
 varying vec2 head;
+varying vec2 out_dir;     // from the grid's centre through the head
 varying float distance;
 
-const float ARC = 0.9;
+const float TAN_ARC = 1.26;  // tan(0.9): the tail's end, behind the head
 const float HALF = 0.55;
 
 void main()
 {
     float radius = length(head);
     float r = length(grid_xy);
-    vec2 out_dir = head / radius;
-    // Angle from the head, negative behind it.
-    float behind = atan(dot(grid_xy, vec2(-out_dir.y, out_dir.x)), dot(grid_xy, out_dir));
+    // How far behind the head, as the tangent of the angle (no trigonometry:
+    // this runs for every fragment of every comet).
+    float ahead = dot(grid_xy, vec2(-out_dir.y, out_dir.x)), outwards = dot(grid_xy, out_dir);
+    float behind = -ahead / max(outwards, 1e-3);
     float across = abs(r - radius) / HALF;
-    float along = clamp(-behind / ARC, 0.0, 1.0);
+    float along = behind / TAN_ARC;
     float in_head = length(grid_xy - head) / HALF;
-    float tail = (behind <= 0.0 && behind >= -ARC) ? (1.0 - smoothstep(0.5, 1.0, across)) * (1.0 - along) : 0.0;
+    float tail = (ahead <= 0.0 && along <= 1.0 && outwards > 0.0) ? (1.0 - smoothstep(0.5, 1.0, across)) * (1.0 - along) : 0.0;
     float shape = max(tail * tail, 1.0 - smoothstep(0.6, 1.0, in_head));
     if (shape <= 0.004) discard;
 
@@ -38,8 +40,8 @@ void main()
     vec3 colour = mix(vec3(1.0, 0.3, 0.1), vec3(0.6, 0.0, 0.04), smoothstep(0.05, 0.7, ring));
     colour = mix(colour, vec3(1.0, 0.62, 0.4), (1.0 - smoothstep(0.0, 0.9, in_head)) * 0.5);
 
-    float angle = atan(grid_xy.y, grid_xy.x);
-    vec2 iris_uv = 0.5 + (0.1 + 0.09 * ring) * vec2(cos(angle), sin(angle));
+    // The iris picture read round a ring of its own, at the point's angle.
+    vec2 iris_uv = 0.5 + (0.1 + 0.09 * ring) * grid_xy / max(r, 1e-3);
     float fibre = texture2D(texture0, iris_uv).r;
     colour *= 0.6 + 0.7 * fibre;
 

@@ -7,6 +7,7 @@
 
 varying vec2 grid_xy;     // the point in the grid plane
 varying vec2 head;        // the comet's head: the square's centre
+varying vec2 out_dir;     // from the grid's centre through the head
 varying float distance;   // from the eye, in eye units
 
 const float ARC = 0.9;     // the tail, radians behind the head
@@ -18,7 +19,7 @@ void main()
     vec2 local = gl_Vertex.xy - corner;                       // 0 or 1 at the vertices
     head = corner + 0.5;
     float radius = length(head);
-    vec2 out_dir = head / radius;
+    out_dir = head / radius;
     vec2 ahead = vec2(-out_dir.y, out_dir.x);  // the grid turns counter-clockwise
 
     // The arc from ARC behind the head up to the head: its chord's middle
