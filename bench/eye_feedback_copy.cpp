@@ -5,7 +5,8 @@
 //
 //   BM_FeedbackCopy/W   the copy of a W x (W * 9 / 16) fb into a texture of
 //                       the same size, finished (glFinish)
-//   BM_EyeScene/W       one EyeScene() call at that size, finished
+//   BM_EyeScene/W       one EyeScene() call at that size, finished, over 300
+//                       clocks across the scene's time window
 //
 // Run (one line):
 //   xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1
@@ -14,6 +15,7 @@
 
 #include <GL/glew.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "engine/params.h"
@@ -27,11 +29,19 @@ void Prepare(benchmark::State& state)
 {
     static bool ready = false;
     if (!ready) {
-        if (chdir(VORNAK_SOURCE_DIR) != 0 || !freopen("/dev/null", "w", stdout)) {
+        if (chdir(VORNAK_SOURCE_DIR) != 0) {
             state.SkipWithError("cannot set up");
             return;
         }
+        // The loader's log would go between the benchmark's lines.
+        fflush(stdout);
+        int out = dup(1), null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
         LoadTheProduction();
+        fflush(stdout);
+        dup2(out, 1);
+        close(null);
+        close(out);
         ready = true;
     }
     int width = (int)state.range(0), height = width * 9 / 16;
@@ -61,15 +71,15 @@ void BM_EyeScene(benchmark::State& state)
     scene_start_millis = 188737.0f;
     scene_shader_params[0] = -1;
     scene_shader_param_type[0] = 0;
-    float t = 0.0f;
+    // 300 frames across the scene's window, as the frame benchmark sweeps it.
+    int i = 0;
     for (auto _ : state) {
-        millis = 200000.0f + t;
-        t += 16.0f;
+        millis = 188737.0f + (float)(i++ % 300) * 250.0f;
         EyeScene();
         glFinish();
     }
 }
-BENCHMARK(BM_EyeScene)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EyeScene)->Arg(640)->Arg(1280)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
