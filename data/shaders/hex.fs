@@ -11,6 +11,8 @@ uniform float time;  // tenths of a second since the scene began
 uniform float effu;
 uniform sampler2D texture0;
 
+varying float breathe;  // 0..1, slowly with time
+
 // Centre of the hexagonal cell holding p (pointy-top cells of unit size).
 vec2 hex_centre(vec2 p)
 {
@@ -20,9 +22,10 @@ vec2 hex_centre(vec2 p)
     return dot(a, a) < dot(b, b) ? p - a : p - b;
 }
 
-float hash(vec2 p)
+// Interleaved gradient noise: grain without trigonometry.
+float grain(vec2 p)
 {
-    return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453);
+    return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715))));
 }
 
 void main()
@@ -39,7 +42,6 @@ void main()
     vec3 direct = texture2D(texture0, uv).rgb;
     vec3 cell = texture2D(texture0, centre * cell_size / size).rgb;
     float e = clamp(effu, 0.0, 1.0);
-    float breathe = 0.5 + 0.5 * sin(time * 0.06);
 
     vec3 colour = mix(direct, cell, e * (0.2 + 0.2 * breathe));
     colour += e * wall * cell * (0.35 + 0.3 * breathe);
@@ -51,6 +53,6 @@ void main()
 
     vec2 c = (uv - 0.5) * vec2(width / height, 1.0);
     colour *= 1.0 - 0.35 * dot(c, c);
-    colour += (hash(gl_FragCoord.xy + floor(time * 3.0) * 13.0) - 0.5) * 0.035;
+    colour += (grain(gl_FragCoord.xy + floor(time * 3.0) * 13.0) - 0.5) * 0.035;
     gl_FragColor = vec4(clamp(colour, 0.0, 1.0), 1.0);
 }
