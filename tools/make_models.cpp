@@ -1,17 +1,16 @@
-// make_models: builds the show's two models and writes them with Assimp's
-// exporter:
+// make_models: builds the show's two models:
 //   data/models/kapsule.obj (+ kapsule.mtl, + kapsule.png, the texture the
 //     material names, as a path relative to the show's working directory):
-//     a two-tone capsule, flashed by the lead mask scene;
-//   data/models/zandomer.3ds: the production's 3D logo, a bevelled hexagonal
-//     ring around a "Z", for the last scene. No embedded textures.
-//
-// The 3DS importer turns the file's Z-up coordinates into Y-up ones, (x, y, z)
-// -> (x, z, -y); the logo is built in the show's coordinates and written
-// with the inverse turn, so it faces the viewer once imported.
+//     a two-tone capsule, flashed by the lead mask scene; written with
+//     Assimp's exporter;
+//   data/models/zandomer.3ds: the production's 3D logo, a hexagonal ring
+//     around a "Z" in relief, standing on the origin, for the last scene; written
+//     by our own 3DS chunk writer, which keeps the imported node tree as flat
+//     as the format allows (see Write3DS). No embedded textures.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -198,88 +197,236 @@ void CapsuleTexture()
 
 // --- the logo -----------------------------------------------------------------------
 
-// Extrudes a convex polygon (counter-clockwise in x-y) between z = -depth/2
-// and z = depth/2, with a bevel on the front edge.
-void Extrude(Builder& b, const std::vector<aiVector3D>& outline, float depth, float bevel)
+// The logo is a relief seen from the front: front faces and the walls that
+// give it depth, and nothing that is never seen (no back, no faces between
+// touching parts). The renderer sends every face on its own, three copies a
+// frame, so each face saved counts.
+
+// A triangle of the front face at z.
+void FrontTriangle(Builder& b, aiVector3D p, aiVector3D q, aiVector3D r, float z)
 {
-    const float zf = depth / 2, zb = -depth / 2;
-    size_t n = outline.size();
-    aiVector3D centre(0, 0, 0);
-    for (const aiVector3D& p : outline) centre += p;
-    centre /= (float)n;
-    // Front face, inset by the bevel, and the bevel itself.
-    std::vector<aiVector3D> inset;
-    for (const aiVector3D& p : outline) {
-        aiVector3D d = centre - p;
-        float len = d.Length();
-        inset.push_back(p + d * (len > bevel ? bevel / len : 0.5f));
-    }
-    unsigned c = b.vertex(aiVector3D(centre.x, centre.y, zf), aiVector3D(0, 0, 1));
-    std::vector<unsigned> front;
-    for (const aiVector3D& p : inset) front.push_back(b.vertex(aiVector3D(p.x, p.y, zf), aiVector3D(0, 0, 1)));
-    for (size_t i = 0; i < n; i++) b.triangle(c, front[i], front[(i + 1) % n]);
-    for (size_t i = 0; i < n; i++) {
-        size_t j = (i + 1) % n;
-        aiVector3D o0(outline[i].x, outline[i].y, zf - bevel), o1(outline[j].x, outline[j].y, zf - bevel);
-        aiVector3D i0(inset[i].x, inset[i].y, zf), i1(inset[j].x, inset[j].y, zf);
-        b.quad(o0, o1, i1, i0);                                    // bevel
-        aiVector3D back0(outline[i].x, outline[i].y, zb), back1(outline[j].x, outline[j].y, zb);
-        b.quad(back0, back1, o1, o0);                               // side wall
-    }
-    unsigned cb = b.vertex(aiVector3D(centre.x, centre.y, zb), aiVector3D(0, 0, -1));
-    std::vector<unsigned> back;
-    for (const aiVector3D& p : outline) back.push_back(b.vertex(aiVector3D(p.x, p.y, zb), aiVector3D(0, 0, -1)));
-    for (size_t i = 0; i < n; i++) b.triangle(cb, back[(i + 1) % n], back[i]);
+    aiVector3D n(0, 0, 1);
+    b.triangle(b.vertex({p.x, p.y, z}, n), b.vertex({q.x, q.y, z}, n), b.vertex({r.x, r.y, z}, n));
 }
 
-// The logo's outer radius. The logo scene scales it by its copy scale to the
-// power of the tree depth (3 for a 3DS file): 8 to 64 times for the main copy.
-const float LOGO_SIZE = 0.35f;
-
-// Scales to the logo's size and turns show coordinates into the file's Z-up
-// ones (the importer turns them back).
-void ToFileAxes(aiMesh* mesh)
+// The walls of a closed outline (counter-clockwise in x-y), from z = 0 up to
+// the front at z.
+void Walls(Builder& b, const std::vector<aiVector3D>& outline, float z)
 {
-    for (unsigned i = 0; i < mesh->mNumVertices; i++) {
-        aiVector3D& p = mesh->mVertices[i];
-        p = aiVector3D(p.x, -p.z, p.y) * LOGO_SIZE;
-        aiVector3D& n = mesh->mNormals[i];
-        n = aiVector3D(n.x, -n.z, n.y);
+    for (size_t i = 0; i < outline.size(); i++) {
+        aiVector3D p = outline[i], q = outline[(i + 1) % outline.size()];
+        b.quad({p.x, p.y, 0}, {q.x, q.y, 0}, {q.x, q.y, z}, {p.x, p.y, z});
     }
 }
 
-aiScene* Logo()
+// A 3DS file written chunk by chunk. Assimp's exporter always adds a
+// keyframer node for every object under a node of its own, and the logo
+// scene multiplies its copy scale in again at every level of the node tree:
+// written plainly (materials and objects, no keyframer), the importer gives
+// just its root and one node per object, so the logo is drawn at the square
+// of the copy scale. No two faces that meet share a smoothing group, so the
+// importer's normals are flat and the walls read as edges.
+struct Bytes {
+    std::vector<unsigned char> data;
+
+    void u16(unsigned v) { data.insert(data.end(), {(unsigned char)v, (unsigned char)(v >> 8)}); }
+    void u32(unsigned v) { u16(v & 0xffff); u16(v >> 16); }
+    void f32(float f)
+    {
+        unsigned v;
+        memcpy(&v, &f, 4);
+        u32(v);
+    }
+    void text(const char* s) { data.insert(data.end(), s, s + strlen(s) + 1); }
+    void append(const Bytes& b) { data.insert(data.end(), b.data.begin(), b.data.end()); }
+    // A chunk: its id, its length including the 6-byte header, its body.
+    void chunk(unsigned id, const Bytes& body)
+    {
+        u16(id);
+        u32((unsigned)body.data.size() + 6);
+        append(body);
+    }
+};
+
+// A material colour chunk (ambient, diffuse, specular or self-illumination)
+// holding one float RGB colour.
+Bytes ColourChunk(unsigned id, aiColor3D c)
 {
-    Builder ring, letter;
-    // The ring: six trapezoids between two hexagons.
-    const float outer = 1.0f, inner = 0.78f, depth = 0.22f;
+    Bytes rgb, colour;
+    rgb.f32(c.r);
+    rgb.f32(c.g);
+    rgb.f32(c.b);
+    colour.chunk(0x0010, rgb);
+    Bytes out;
+    out.chunk(id, colour);
+    return out;
+}
+
+// The logo's materials: no shininess keys, so the renderer gives them no
+// specular highlight. The scene scales the model without renormalising its
+// normals, so diffuse light fades with the copy's size; self-illumination
+// (the importer's emissive colour) and ambient carry the colours.
+struct Material3DS {
+    const char* name;
+    aiColor3D ambient, diffuse, emissive;
+};
+
+Bytes MaterialChunk(const Material3DS& m)
+{
+    Bytes name, body, out;
+    name.text(m.name);
+    body.chunk(0xA000, name);
+    body.append(ColourChunk(0xA010, m.ambient));
+    body.append(ColourChunk(0xA020, m.diffuse));
+    body.append(ColourChunk(0xA030, aiColor3D(0, 0, 0)));
+    body.append(ColourChunk(0xA080, m.emissive));
+    out.chunk(0xAFFF, body);
+    return out;
+}
+
+// A smoothing group per face such that no two faces touching at a corner
+// share one: the importer then smooths no edge at all, and every face keeps
+// its own flat normal (a greedy colouring of the faces with 32 groups).
+std::vector<unsigned> SmoothingGroups(const Builder& b)
+{
+    size_t count = b.indices.size() / 3;
+    std::vector<unsigned> groups(count, 0);
+    auto touches = [&](size_t f, size_t g) {
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++)
+                if ((b.positions[b.indices[f * 3 + i]] - b.positions[b.indices[g * 3 + j]]).Length() < 1e-5f)
+                    return true;
+        return false;
+    };
+    for (size_t f = 0; f < count; f++) {
+        unsigned used = 0;
+        for (size_t g = 0; g < f; g++)
+            if (touches(f, g)) used |= groups[g];
+        for (unsigned bit = 0; bit < 32 && !groups[f]; bit++)
+            if (!(used & (1u << bit))) groups[f] = 1u << bit;
+        if (!groups[f]) {
+            fprintf(stderr, "make_models: a corner with more than 32 faces\n");
+            exit(1);
+        }
+    }
+    return groups;
+}
+
+// One named object: the builder's triangles in one material. The file is
+// Z-up and the importer turns it to Y-up, (x, y, z) -> (x, z, -y), so show
+// coordinates are written as (x, -z, y).
+Bytes ObjectChunk(const char* name, const Builder& b, const char* material)
+{
+    Bytes vertices, faces, groups, smoothing, mesh, body, out;
+    vertices.u16((unsigned)b.positions.size());
+    for (const aiVector3D& p : b.positions) {
+        vertices.f32(p.x);
+        vertices.f32(-p.z);
+        vertices.f32(p.y);
+    }
+    unsigned count = (unsigned)(b.indices.size() / 3);
+    faces.u16(count);
+    for (size_t i = 0; i < b.indices.size(); i += 3) {
+        faces.u16(b.indices[i]);
+        faces.u16(b.indices[i + 1]);
+        faces.u16(b.indices[i + 2]);
+        faces.u16(7);  // all three edges visible
+    }
+    groups.text(material);
+    groups.u16(count);
+    for (unsigned f = 0; f < count; f++) groups.u16(f);
+    faces.chunk(0x4130, groups);
+    for (unsigned group : SmoothingGroups(b)) smoothing.u32(group);
+    faces.chunk(0x4150, smoothing);
+    mesh.chunk(0x4110, vertices);
+    mesh.chunk(0x4120, faces);
+    body.text(name);
+    body.chunk(0x4100, mesh);
+    out.chunk(0x4000, body);
+    return out;
+}
+
+void Write3DS(const char* path, const std::vector<Material3DS>& materials,
+              const std::vector<std::pair<const char*, const Builder*>>& objects)
+{
+    Bytes editor, version, file;
+    for (const Material3DS& m : materials) editor.append(MaterialChunk(m));
+    for (size_t i = 0; i < objects.size(); i++)
+        editor.append(ObjectChunk(objects[i].first, *objects[i].second, materials[i].name));
+    version.u32(3);
+    Bytes main;
+    main.chunk(0x0002, version);
+    main.chunk(0x3D3D, editor);
+    file.chunk(0x4D4D, main);
+    FILE* f = fopen(path, "wb");
+    bool ok = f && fwrite(file.data.data(), 1, file.data.size(), f) == file.data.size();
+    if (f && fclose(f) != 0) ok = false;
+    if (!ok) {
+        fprintf(stderr, "make_models: can't write %s\n", path);
+        exit(1);
+    }
+    printf("make_models: %s\n", path);
+}
+
+// The logo stands on the origin: a hexagonal ring on its flat bottom edge,
+// LOGO_HEIGHT tall, with a Z inside, facing +z. The logo scene keeps its
+// camera 7.5 units above the origin and draws its copies at the square of
+// their scale; the middle and the third copy meet at scale 3, and there the
+// logo's middle, 9 x LOGO_HEIGHT / 2 up, is exactly where the camera looks.
+// At the far end of the scene's pulse (23 units away) a copy of scale 3 is
+// half the frame high; each pulse flies into its middle.
+const float LOGO_HEIGHT = 7.5f * 2.0f / 9.0f;
+
+void Logo()
+{
+    const float R = LOGO_HEIGHT / std::sqrt(3.0f);  // the hexagon's corner radius
+    const aiVector3D centre(0, LOGO_HEIGHT / 2, 0);
+    auto xy = [&](float x, float y) { return centre + aiVector3D(x, y, 0); };
+    auto at = [&](float r, float t) { return xy(r * std::cos(t), r * std::sin(t)); };
+
+    // The ring: a flat-bottomed hexagonal band, its walls outside and in.
+    Builder ring, ring_walls;
+    const float inner = 0.78f * R, depth = 0.1f * R;
+    std::vector<aiVector3D> outside, inside;
     for (int k = 0; k < 6; k++) {
-        float t0 = PI / 6 + k * PI / 3, t1 = t0 + PI / 3;
-        Extrude(ring,
-                {aiVector3D(inner * std::cos(t0), inner * std::sin(t0), 0), aiVector3D(outer * std::cos(t0), outer * std::sin(t0), 0),
-                 aiVector3D(outer * std::cos(t1), outer * std::sin(t1), 0), aiVector3D(inner * std::cos(t1), inner * std::sin(t1), 0)},
-                depth, 0.04f);
+        outside.push_back(at(R, k * PI / 3));
+        inside.push_back(at(inner, (6 - k) % 6 * PI / 3));  // clockwise: the hole's walls face inwards
     }
-    // The Z: top bar, diagonal, bottom bar, standing a little proud of the ring.
-    const float s = 0.5f, bar = 0.16f, zdepth = 0.3f;
-    Extrude(letter, {aiVector3D(-s, s - bar, 0), aiVector3D(s, s - bar, 0), aiVector3D(s, s, 0), aiVector3D(-s, s, 0)}, zdepth, 0.04f);
-    Extrude(letter, {aiVector3D(-s, -s, 0), aiVector3D(s, -s, 0), aiVector3D(s, -s + bar, 0), aiVector3D(-s, -s + bar, 0)}, zdepth, 0.04f);
-    Extrude(letter,
-            {aiVector3D(-s, -s + bar, 0), aiVector3D(-s + 0.24f, -s + bar, 0), aiVector3D(s, s - bar, 0), aiVector3D(s - 0.24f, s - bar, 0)},
-            zdepth, 0.04f);
-    aiMesh* ring_mesh = ring.mesh(0, false);
-    aiMesh* letter_mesh = letter.mesh(1, false);
-    ToFileAxes(ring_mesh);
-    ToFileAxes(letter_mesh);
-    // The logo scene draws the model hugely scaled without renormalising its
-    // normals, so diffuse light all but vanishes: ambient and emission carry
-    // the colours.
-    return Scene({ring_mesh, letter_mesh},
-                 {Material("chrome", aiColor3D(0.7f, 0.72f, 0.8f), aiColor3D(0.9f, 0.9f, 0.95f), aiColor3D(0.8f, 0.8f, 0.9f),
-                           aiColor3D(0.08f, 0.08f, 0.1f), 40, 0.8f),
-                  Material("violet", aiColor3D(0.62f, 0.28f, 0.95f), aiColor3D(0.8f, 0.7f, 1.0f), aiColor3D(0.9f, 0.4f, 1.0f),
-                           aiColor3D(0.25f, 0.05f, 0.4f), 25, 0.6f)},
-                 "zandomer");
+    for (int k = 0; k < 6; k++) {
+        aiVector3D o0 = outside[k], o1 = outside[(k + 1) % 6], i0 = at(inner, k * PI / 3), i1 = at(inner, (k + 1) * PI / 3);
+        FrontTriangle(ring, i0, o0, o1, depth);
+        FrontTriangle(ring, i0, o1, i1, depth);
+    }
+    Walls(ring_walls, outside, depth);
+    Walls(ring_walls, inside, depth);
+
+    // The Z, standing a little proud of the ring: its outline, and a front
+    // of two bars and a slanted stroke that meet without T-junctions.
+    Builder letter, letter_walls;
+    const float s = 0.42f * R, bar = 0.14f * R, slant = 0.2f * R, zdepth = 0.16f * R;
+    const aiVector3D tl = xy(-s, s), tr = xy(s, s), tbl = xy(-s, s - bar), tbr = xy(s, s - bar),
+                     tbs = xy(s - slant, s - bar), bl = xy(-s, -s), br = xy(s, -s), bbl = xy(-s, -s + bar),
+                     bbr = xy(s, -s + bar), bbs = xy(-s + slant, -s + bar);
+    FrontTriangle(letter, tbl, tbs, tl, zdepth);
+    FrontTriangle(letter, tbs, tbr, tr, zdepth);
+    FrontTriangle(letter, tbs, tr, tl, zdepth);
+    FrontTriangle(letter, bbl, tbs, tbr, zdepth);
+    FrontTriangle(letter, bbl, bbs, tbr, zdepth);
+    FrontTriangle(letter, bl, br, bbs, zdepth);
+    FrontTriangle(letter, br, bbr, bbs, zdepth);
+    FrontTriangle(letter, bl, bbs, bbl, zdepth);
+    Walls(letter_walls, {tl, tbl, tbs, bbl, bl, br, bbr, bbs, tbr, tr}, zdepth);
+
+    // The logo pass squares every colour it draws (its blend function is
+    // source colour times itself), so these are the square roots of the
+    // colours seen: a cold silver ring and a violet Z, with darker walls that
+    // show the relief's edges (the scene's lighting hardly shades the faces).
+    Write3DS("data/models/zandomer.3ds",
+             {{"chrome", aiColor3D(0.55f, 0.57f, 0.66f), aiColor3D(0.6f, 0.62f, 0.7f), aiColor3D(0.42f, 0.44f, 0.52f)},
+              {"steel", aiColor3D(0.3f, 0.32f, 0.42f), aiColor3D(0.4f, 0.42f, 0.5f), aiColor3D(0.2f, 0.21f, 0.3f)},
+              {"violet", aiColor3D(0.5f, 0.3f, 0.7f), aiColor3D(0.6f, 0.4f, 0.9f), aiColor3D(0.44f, 0.26f, 0.6f)},
+              {"plum", aiColor3D(0.3f, 0.14f, 0.45f), aiColor3D(0.4f, 0.2f, 0.6f), aiColor3D(0.22f, 0.1f, 0.36f)}},
+             {{"ring", &ring}, {"ringwall", &ring_walls}, {"zed", &letter}, {"zedwall", &letter_walls}});
 }
 
 }  // namespace
@@ -293,8 +440,6 @@ int main()
                              "kapsule");
     Export(capsule, "obj", "data/models/kapsule.obj");
     delete capsule;
-    aiScene* logo = Logo();
-    Export(logo, "3ds", "data/models/zandomer.3ds");
-    delete logo;
+    Logo();
     return 0;
 }

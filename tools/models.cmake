@@ -1,3 +1,3 @@
-# The show's two models, written with Assimp's exporter, and the capsule's texture.
+# The show's two models and the capsule's texture.
 vornak_generate(TOOL make_models
   OUTPUTS data/models/kapsule.obj data/models/kapsule.mtl data/models/kapsule.png data/models/zandomer.3ds)

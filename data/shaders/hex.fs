@@ -1,17 +1,19 @@
-// The logo's frame: the 3D picture with a faint honeycomb of light over it.
-// With "effu" on, each hexagonal cell also takes on part of the colour at its
-// centre, a soft mosaic that breathes with time.
+// The logo's frame: the 3D picture (texture0) on a dim violet honeycomb,
+// with a little tape grain and soft corners. With "effu" on (from the
+// logo's first step) the picture is seen through the honeycomb: each cell
+// takes on part of the colour at its centre and its walls glow with it, a
+// mosaic that breathes with time.
 #version 120
 
 uniform float width;
 uniform float height;
-uniform float time;       // tenths of a second since the scene began
+uniform float time;  // tenths of a second since the scene began
 uniform float effu;
 uniform sampler2D texture0;
 
-const float SIZE = 14.0;  // cell radius in pixels
+varying float breathe;  // 0..1, slowly with time
 
-// Centre of the hexagonal cell holding p (pointy-top layout).
+// Centre of the hexagonal cell holding p (pointy-top cells of unit size).
 vec2 hex_centre(vec2 p)
 {
     vec2 r = vec2(1.0, 1.7320508);
@@ -20,22 +22,37 @@ vec2 hex_centre(vec2 p)
     return dot(a, a) < dot(b, b) ? p - a : p - b;
 }
 
+// Interleaved gradient noise: grain without trigonometry.
+float grain(vec2 p)
+{
+    return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715))));
+}
+
 void main()
 {
     vec2 size = vec2(width, height);
     vec2 uv = gl_FragCoord.xy / size;
-    vec2 p = gl_FragCoord.xy / SIZE;
+    float cell_size = height / 24.0;  // cells per picture height, whatever the window size
+    vec2 p = gl_FragCoord.xy / cell_size;
     vec2 centre = hex_centre(p);
     vec2 d = abs(p - centre);
-    float dist = max(d.x, dot(d, vec2(0.5, 0.8660254)));  // 0.5 at the cell edge
-    float edge = smoothstep(0.43, 0.5, dist);
+    float dist = max(d.x, dot(d, vec2(0.5, 0.8660254)));  // 0.5 at the cell wall
+    float wall = smoothstep(0.42, 0.5, dist);
 
     vec3 direct = texture2D(texture0, uv).rgb;
-    vec3 cell = texture2D(texture0, centre * SIZE / size).rgb;
+    vec3 cell = texture2D(texture0, centre * cell_size / size).rgb;
     float e = clamp(effu, 0.0, 1.0);
-    float breathe = 0.5 + 0.5 * sin(time * 0.05);
-    vec3 colour = mix(direct, cell, e * (0.25 + 0.2 * breathe));
-    colour += edge * vec3(0.25, 0.55, 0.4) * (0.04 + 0.08 * e * breathe);
-    colour += edge * cell * 0.25 * e;
+
+    vec3 colour = mix(direct, cell, e * (0.2 + 0.2 * breathe));
+    colour += e * wall * cell * (0.35 + 0.3 * breathe);
+
+    // Where the logo is not: a dark violet honeycomb, brighter towards the top.
+    float empty = 1.0 - smoothstep(0.01, 0.08, max(max(direct.r, direct.g), direct.b));
+    vec3 backdrop = mix(vec3(0.015, 0.01, 0.03), vec3(0.06, 0.035, 0.1), uv.y);
+    colour += empty * (backdrop + wall * vec3(0.07, 0.045, 0.12) * (0.6 + 0.4 * breathe));
+
+    vec2 c = (uv - 0.5) * vec2(width / height, 1.0);
+    colour *= 1.0 - 0.35 * dot(c, c);
+    colour += (grain(gl_FragCoord.xy + floor(time * 3.0) * 13.0) - 0.5) * 0.035;
     gl_FragColor = vec4(clamp(colour, 0.0, 1.0), 1.0);
 }

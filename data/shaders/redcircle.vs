@@ -1,19 +1,37 @@
-// Dot-grid pass: each grid square (a unit square on a pitch of 10) is drawn
-// 3.5 times larger about its centre, so the far, spinning grid still reads
-// as a field of red discs. The square's own 0..1 coordinates go to the
-// fragment shader.
+// Dot-grid pass. The grid spins 50 degrees from one frame to the next (at 60
+// frames per second), so every grid square becomes a comet: a head at the
+// square's centre and a tail along the arc it has just travelled round the
+// grid's centre. The quad is stretched over that arc (a rectangle along its
+// chord, as deep as its bulge); the fragment shader cuts the comet out of it.
 #version 120
 
-varying vec2 object_xy;
+varying vec2 grid_xy;     // the point in the grid plane
+varying vec2 head;        // the comet's head: the square's centre
+varying vec2 out_dir;     // from the grid's centre through the head
+varying float distance;   // from the eye, in eye units
 
-const float GROW = 3.5;
+const float ARC = 0.9;     // the tail, radians behind the head
+const float HALF = 0.55;   // the comet's half width, grid units
 
 void main()
 {
     vec2 corner = floor(gl_Vertex.xy / 10.0 + 0.05) * 10.0;  // the square's lower-left corner
     vec2 local = gl_Vertex.xy - corner;                       // 0 or 1 at the vertices
-    object_xy = gl_Vertex.xy;
-    vec4 v = gl_Vertex;
-    v.xy = corner + 0.5 + (local - 0.5) * GROW;
-    gl_Position = gl_ModelViewProjectionMatrix * v;
+    head = corner + 0.5;
+    float radius = length(head);
+    out_dir = head / radius;
+    vec2 ahead = vec2(-out_dir.y, out_dir.x);  // the grid turns counter-clockwise
+
+    // The arc from ARC behind the head up to the head: its chord's middle
+    // direction and the chord itself.
+    float s = sin(0.5 * ARC), c = cos(0.5 * ARC);
+    vec2 middle = c * out_dir - s * ahead;
+    vec2 chord = s * out_dir + c * ahead;
+    float inner = radius * c - HALF, outer = radius + HALF;
+    float half_chord = radius * s + HALF;
+    grid_xy = middle * mix(inner, outer, local.y) + chord * mix(-half_chord, half_chord, local.x);
+
+    vec4 eye = gl_ModelViewMatrix * vec4(grid_xy, 0.0, 1.0);
+    distance = length(eye.xyz);
+    gl_Position = gl_ProjectionMatrix * eye;
 }

@@ -3,8 +3,10 @@
 // loader, parser and driver play the whole song.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/mapping.h"
 #include "engine/params.h"
@@ -94,14 +96,39 @@ TEST_F(MidiSong, TheEyeSceneSlotsFollowTheSong)
     ASSERT_EQ(mapping_count, 2);
 
     // Play the song as the frame loop would: several logic steps per
-    // millisecond step of the clock.
+    // millisecond step of the clock. Along the way, for every bar of the eye
+    // scene, note whether slot 0 read the beat (65) and slot 1 the flash
+    // (127); and for every row, how many passes in a row stopped above it
+    // while its next event was due.
     const float eyeStart = 188737, eyeEnd = 264000;
+    // Bar b of the eye scene starts at beat 406 + 4b, due (as the driver
+    // sees it) at that many ticks times 1.212, truncated.
+    auto barStart = [](int b) { return (long long)((406 + 4 * b) * 384 * 1.212); };
+    int eyeBars = 0;
+    while (barStart(eyeBars) < (long long)eyeEnd) eyeBars++;  // the last one cut by the scene's end
+    std::vector<bool> barHas65(eyeBars), barHas127(eyeBars);
     float first65 = -1, last65 = -1, first127 = -1, last127 = -1;
     bool purpleBeat = false;
+    int held[2] = {0, 0}, longestHold[2] = {0, 0};
     testing::internal::CaptureStdout();
     for (int ms = 0; ms <= 321000; ms += 2) {
         millis = float(ms);
-        for (int i = 0; i < 4; i++) UpdateShaderParams();
+        for (int i = 0; i < 4; i++) {
+            bool due[2];
+            int before[2];
+            for (int r = 0; r < 2; r++) {
+                int t = mapping_tracknum[r];
+                before[r] = timeline_trackindex[t];
+                due[r] = before[r] < timeline_tracklength[t] &&
+                         (long long)(timeline[t][before[r]].dwAbsPos * 1.212) <= (long long)millis;
+            }
+            UpdateShaderParams();
+            for (int r = 0; r < 2; r++) {
+                bool stopped = due[r] && timeline_trackindex[mapping_tracknum[r]] == before[r];
+                held[r] = stopped ? held[r] + 1 : 0;
+                longestHold[r] = std::max(longestHold[r], held[r]);
+            }
+        }
         bool beat = scene_shader_params[0] == 65 && scene_shader_param_type[0] == 0;
         bool purple = scene_shader_params[1] == 127 && scene_shader_param_type[1] == 1;
         if (beat && first65 < 0) first65 = millis;
@@ -109,11 +136,17 @@ TEST_F(MidiSong, TheEyeSceneSlotsFollowTheSong)
         if (purple && first127 < 0) first127 = millis;
         if (purple) last127 = millis;
         purpleBeat = purpleBeat || (beat && purple);
+        if (millis >= barStart(0) && millis < eyeEnd) {
+            int b = 0;
+            while (b + 1 < eyeBars && barStart(b + 1) <= (long long)millis) b++;
+            barHas65[b] = barHas65[b] || beat;
+            barHas127[b] = barHas127[b] || purple;
+        }
     }
     std::string driverLog = testing::internal::GetCapturedStdout();
 
     // The accent's first note is logged within the first logic steps.
-    EXPECT_EQ(driverLog.substr(0, driverLog.find('\n')), "track #5, len 594, pos 6: dwAbsPos: 0 (millis: 2) -> noteon: 74");
+    EXPECT_EQ(driverLog.substr(0, driverLog.find('\n')), "track #5, len 634, pos 6: dwAbsPos: 0 (millis: 2) -> noteon: 74");
     // The first eye beat is at beat 406, 188955.6 ms; the slots react to it at once.
     EXPECT_GE(first65, eyeStart);
     EXPECT_LE(first65, 188958);
@@ -122,6 +155,15 @@ TEST_F(MidiSong, TheEyeSceneSlotsFollowTheSong)
     EXPECT_LE(first127, 188958);
     EXPECT_LT(last127, eyeEnd);
     EXPECT_TRUE(purpleBeat);
+    // Every bar of the eye scene has its beat, every other bar its flash
+    // (the last, one-beat bar has none), and no row waits for the rows above
+    // it for more than one pass.
+    for (int b = 0; b < eyeBars; b++) {
+        EXPECT_TRUE(barHas65[b]) << "bar " << b;
+        EXPECT_EQ(barHas127[b], b % 2 == 0 && b < eyeBars - 1) << "bar " << b;
+    }
+    EXPECT_EQ(longestHold[0], 0);
+    EXPECT_LE(longestHold[1], 1);
     // At the end every mapped track is exhausted.
     EXPECT_EQ(timeline_trackindex[5], timeline_tracklength[5]);
     EXPECT_EQ(timeline_trackindex[6], timeline_tracklength[6]);

@@ -249,6 +249,13 @@ void ComposeLead(Track& l)
     melody(REDCIRCLE, 0, 95);
 }
 
+// A flash bar of the eye scene: every other bar, but none in the section's
+// last beat, so every flash ends inside the scene.
+bool FlashBar(int bar, long tick)
+{
+    return bar % 2 == 0 && tick + BEAT < SectionEnd(EYE);
+}
+
 void ComposeAccent(Track& a)
 {
     const long sixteenth = BEAT / 4;
@@ -256,6 +263,10 @@ void ComposeAccent(Track& a)
         ForEachBeat(s, [&](long tick, int bar, int beat) {
             if (s == EYE) {
                 a.Note(tick, ACCENT[bar % 4][beat], sixteenth, beat == 0 ? 100 : 80);
+                // The flash bar's downbeat is struck twice, the second time
+                // an eighth later: the picture is cleared again, now in black,
+                // which cuts the flash short.
+                if (beat == 0 && FlashBar(bar, tick)) a.Note(tick + BEAT / 2, 65, sixteenth, 70);
             } else if (beat == 0) {
                 a.Note(tick, ACCENT_BAR_NOTE[bar % 4], sixteenth, 70);
             }
@@ -266,12 +277,13 @@ void ComposeAccent(Track& a)
 void ComposeFlash(Track& f)
 {
     f.Control(0, ccEffectControl1, 0);
-    // A flash lasts one beat; none starts in the section's last beat, so
-    // every flash ends inside the eye scene.
+    // The flash lasts as long as the downbeat's accent note: it is set with
+    // the note and released with the note's end. Both fall on accent events,
+    // so the driver serves this row (below the accent's) at once.
     ForEachBeat(EYE, [&](long tick, int bar, int beat) {
-        if (bar % 2 != 0 || tick + BEAT >= SectionEnd(EYE)) return;
-        if (beat == 0) f.Control(tick, ccEffectControl1, 127);
-        if (beat == 1) f.Control(tick, ccEffectControl1, 0);
+        if (beat != 0 || !FlashBar(bar, tick)) return;
+        f.Control(tick, ccEffectControl1, 127);
+        f.Control(tick + BEAT / 4, ccEffectControl1, 0);
     });
 }
 

@@ -15,10 +15,11 @@
 //   3 "pad"     channel 3, Pad 2 (Warm): one chord per bar, Dm Bb F C
 //   4 "lead"    channel 4, sawtooth lead melody
 //   5 "accent"  channel 5, Vibraphone: one note per bar, and in the eye scene
-//               one per beat with note 65 (F) on every downbeat; starts with
-//               a Note On at tick 0
-//   6 "flash"   channel 16, no notes: controller 12 at 127 on every other
-//               bar's downbeat in the eye scene, 0 otherwise
+//               one sixteenth per beat with note 65 (F) on every downbeat,
+//               struck again an eighth later in every other bar (the flash
+//               bars); starts with a Note On at tick 0
+//   6 "flash"   channel 16, no notes: controller 12 at 127 for the sixteenth
+//               of the flash bars' downbeat in the eye scene, 0 otherwise
 #pragma once
 
 enum {
