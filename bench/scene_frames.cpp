@@ -67,6 +67,14 @@ void Logic()
     UpdateShaderParams();
 }
 
+// After a jump of the clock the parameter driver is far behind (it serves
+// one event per row and call): let it catch up, as it would have while the
+// show played up to here.
+void CatchUpDriver()
+{
+    for (int i = 0; i < 20000; i++) UpdateShaderParams();
+}
+
 // One display as the show's display callback does it.
 double Display()
 {
@@ -115,11 +123,11 @@ int SceneAt(float ms)
 void TimeScene(int scene, int frames)
 {
     std::vector<double> times;
+    millis = SCENE_START[scene];
+    CatchUpDriver();
     for (int i = 0; i < frames; i++) {
         millis = SCENE_START[scene] + (SCENE_END[scene] - SCENE_START[scene]) * (float)i / (float)frames;
         Logic();
-        // Rendering before the glFinish of the previous frame is all done.
-        glutMainLoopEvent();
         double ms = Display();
         if (i >= 2) times.push_back(ms);  // the first frames of a scene warm up caches
     }
@@ -137,7 +145,10 @@ void Shoot(const std::string& dir, int ms, int warmup)
     int scene = SceneAt((float)ms);
     if (current_scene != scene || millis > (float)ms) millis = SCENE_START[scene];
     if (warmup >= 0) millis = std::max(millis, (float)(ms - warmup));
+    CatchUpDriver();
+    // Two logic steps a frame, as the show's display and 16 ms timer give.
     for (; millis < (float)ms; millis += FRAME_MS) {
+        Logic();
         Logic();
         Display();
     }
