@@ -21,7 +21,7 @@
 #include "engine/params.h"
 #include "engine/playlist.h"
 #include "engine/scenes/scenes.h"
-#include "tests/gl/scene_testing.h"
+#include "tests/fixtures/scene_testing.h"
 
 namespace {
 
@@ -33,15 +33,11 @@ void Prepare(benchmark::State& state)
             state.SkipWithError("cannot set up");
             return;
         }
-        // The loader's log would go between the benchmark's lines.
-        fflush(stdout);
-        int out = dup(1), null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        LoadTheProduction();
-        fflush(stdout);
-        dup2(out, 1);
-        close(null);
-        close(out);
+        // SetUpShow swallows the loader's log.
+        if (!SetUpShow()) {
+            state.SkipWithError("no GL context");
+            return;
+        }
         ready = true;
     }
     int width = (int)state.range(0), height = width * 9 / 16;

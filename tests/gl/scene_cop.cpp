@@ -11,7 +11,7 @@
 #include "engine/framebuffers.h"
 #include "engine/playlist.h"
 #include "engine/scenes/scenes.h"
-#include "tests/fixtures/show_assets.h"
+#include "tests/fixtures/scene_testing.h"
 #include "tests/support/passrecorder.h"
 
 namespace {
@@ -29,7 +29,7 @@ struct CopTest : ::testing::Test {
     PassSnapshot Frame(float m)
     {
         millis = SCENE_START + m;
-        AsThePostPassLeavesIt();
+        AsThePostPassLeftIt();
         StartRecordingPasses();
         CopScene();
         std::vector<PassSnapshot> passes = StopRecordingPasses();
@@ -100,7 +100,7 @@ TEST_F(CopTest, SceneImageAccumulates)
     auto frames_over_grey = [&](int count) {
         FillTarget(fake_framebuffer, 0.3f, 0.3f, 0.3f, 0.5f);
         for (int i = 0; i < count; i++) Frame(5000.0f);
-        return ReadTarget(fake_framebuffer);
+        return TargetPixels(fake_framebuffer);
     };
     std::vector<unsigned char> once = frames_over_grey(1), twice = frames_over_grey(2);
     int changed = 0;

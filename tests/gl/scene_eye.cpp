@@ -14,7 +14,7 @@
 #include "engine/params.h"
 #include "engine/playlist.h"
 #include "engine/scenes/scenes.h"
-#include "tests/gl/scene_testing.h"
+#include "tests/fixtures/scene_testing.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ const float SCENE_START = 188737.0f;
 const float EARLY = SCENE_START + 500.0f;  // the feedback pass's quad lies behind the eye here
 
 struct EyeSceneTest : ::testing::Test {
-    static void SetUpTestSuite() { LoadTheProduction(); }
+    static void SetUpTestSuite() { ASSERT_TRUE(SetUpShow()); }
     void SetUp() override
     {
         beatmode = -1;

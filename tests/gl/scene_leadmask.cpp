@@ -12,7 +12,7 @@
 #include "engine/frameloop.h"
 #include "engine/playlist.h"
 #include "engine/scenes/scenes.h"
-#include "tests/fixtures/show_assets.h"
+#include "tests/fixtures/scene_testing.h"
 #include "tests/support/passrecorder.h"
 
 namespace {
@@ -28,7 +28,7 @@ struct LeadMaskTest : ::testing::Test {
     std::vector<PassSnapshot> Frame(float t)
     {
         millis = t;
-        AsThePostPassLeavesIt();
+        AsThePostPassLeftIt();
         StartRecordingPasses();
         LeadMaskScene();
         return StopRecordingPasses();
@@ -179,7 +179,7 @@ TEST_F(LeadMaskTest, CapsuleChangesThePicture)
         FillTarget(fb, 0.2f, 0.2f, 0.2f, 0.5f);
         FillTarget(fb2, 0.2f, 0.2f, 0.2f, 0.5f);
         Frame(t);
-        return ReadTarget(fake_framebuffer);
+        return TargetPixels(fake_framebuffer);
     };
     std::vector<unsigned char> without = frame_from_fresh_feedback(37400.0f);
     std::vector<unsigned char> with = frame_from_fresh_feedback(37400.5f);
@@ -196,7 +196,7 @@ TEST_F(LeadMaskTest, FeedbackTargetsAccumulateOverFrames)
         FillTarget(fb, 0.0f, 0.0f, 0.0f, 0.0f);
         FillTarget(fb2, 0.0f, 0.0f, 0.0f, 0.0f);
         for (int i = 0; i < count; i++) Frame(t);
-        return std::make_pair(ReadTarget(fb), ReadTarget(fb2));
+        return std::make_pair(TargetPixels(fb), TargetPixels(fb2));
     };
     auto once = frames_from_fresh_feedback(1);
     auto twice = frames_from_fresh_feedback(2);

@@ -15,7 +15,7 @@
 #include "engine/models/models.h"
 #include "engine/playlist.h"
 #include "engine/scenes/scenes.h"
-#include "tests/gl/scene_testing.h"
+#include "tests/fixtures/scene_testing.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ Box ExpectedCopy(float y, float z, float tilt, float scale)
 struct LogoSceneTest : ::testing::Test {
     static void SetUpTestSuite()
     {
-        LoadTheProduction();
+        ASSERT_TRUE(SetUpShow());
         triangles = ModelTriangles(zandothree->mRootNode);
     }
     void SetUp() override

@@ -10,7 +10,7 @@
 #include "engine/framebuffers.h"
 #include "engine/playlist.h"
 #include "engine/scenes/scenes.h"
-#include "tests/fixtures/show_assets.h"
+#include "tests/fixtures/scene_testing.h"
 #include "tests/support/passrecorder.h"
 
 namespace {
@@ -27,7 +27,7 @@ struct LongTest : ::testing::Test {
     std::vector<PassSnapshot> Frame(float m)
     {
         millis = SCENE_START + m;
-        AsThePostPassLeavesIt();
+        AsThePostPassLeftIt();
         StartRecordingPasses();
         LongScene();
         return StopRecordingPasses();
@@ -90,9 +90,9 @@ TEST_F(LongTest, SceneImageIsClearedEveryFrame)
 {
     FillTarget(fake_framebuffer, 1.0f, 0.0f, 1.0f, 1.0f);
     Frame(3000.0f);
-    std::vector<unsigned char> once = ReadTarget(fake_framebuffer);
+    std::vector<unsigned char> once = TargetPixels(fake_framebuffer);
     Frame(3000.0f);
-    EXPECT_EQ(once, ReadTarget(fake_framebuffer));
+    EXPECT_EQ(once, TargetPixels(fake_framebuffer));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/assets.h"
-#include "tests/fixtures/show_assets.h"
+#include "tests/fixtures/scene_testing.h"
 #include "tests/support/passrecorder.h"
 
 namespace {
@@ -23,6 +23,10 @@ TEST(ScenePrograms, TakeExactlyTheUniformsTheScenesSet)
         {fsquad, {"width", "height", "time", "alpha", "gamma", "grid", "alphamode", "texture0"}},
         {copquad, {"width", "height", "time", "alpha", "grid", "texture0", "texture1"}},
         {vhs, {"width", "height", "time", "effu", "texture0"}},
+        {eye, {"waveTime", "waveWidth", "waveHeight", "width", "height", "time", "texture0"}},
+        {eye_post, {"width", "height", "time", "texture0", "texture1"}},
+        {redcircle, {"width", "height", "texture0"}},
+        {hex, {"width", "height", "time", "effu", "texture0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(shaderss[c.program]);

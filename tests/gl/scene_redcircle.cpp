@@ -9,14 +9,14 @@
 
 #include "engine/playlist.h"
 #include "engine/scenes/scenes.h"
-#include "tests/gl/scene_testing.h"
+#include "tests/fixtures/scene_testing.h"
 
 namespace {
 
 const float SCENE_START = 264000.0f;
 
 struct RedCircleTest : ::testing::Test {
-    static void SetUpTestSuite() { LoadTheProduction(); }
+    static void SetUpTestSuite() { ASSERT_TRUE(SetUpShow()); }
     void SetUp() override
     {
         scene_start_millis = SCENE_START;
