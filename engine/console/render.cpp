@@ -115,9 +115,12 @@ void console_render(console_t* self)
     AddRun(self, self->input, &style, self->cursor, &cursor_x);
     AddCursor(self, cursor_x, cursor_y);
 
+    // Unit 0 first: enabling texturing acts on the active unit, and the pass
+    // before may have left another one active (the video leaves unit 2,
+    // which would then texture every later fixed-function draw).
+    glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
-    glActiveTexture(GL_TEXTURE0);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // Only glyph batches upload the atlas; the fonts' solid glyphs are made
     // without one. Until the first character is drawn the atlas may thus

@@ -19,19 +19,6 @@ float startti = 0.0f;
 float startti2 = 0.0f;
 float pantime = 0.0f;
 
-// The logo is drawn untextured. Disabling GL_TEXTURE_2D acts on the active
-// unit only, and texturing may be on elsewhere: the console enables it
-// before it makes unit 0 active, and the video scene leaves unit 2 active,
-// so from the video scene on unit 2 textures every fixed-function draw with
-// a video plane. Off on every unit the show binds, ending on unit 0.
-static void DisableTexturing()
-{
-    for (int unit = 2; unit >= 0; unit--) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glDisable(GL_TEXTURE_2D);
-    }
-}
-
 static void SetUpLights(float m)
 {
     glEnable(GL_LIGHTING);
@@ -58,7 +45,7 @@ void ZandoThreeScene()
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glUseProgram(0);
-    DisableTexturing();
+    glDisable(GL_TEXTURE_2D);  // the logo is drawn untextured
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
     glShadeModel(GL_SMOOTH);

@@ -247,10 +247,12 @@ TEST_F(ConsoleRenderTest, CharacterWithoutGlyphIsSkipped)
 
 TEST_F(ConsoleRenderTest, LeavesItsGLStateSet)
 {
-    // The opposite of everything it must leave. Texturing is switched on for
-    // the unit active when the call begins (unit 0 in the show's scenes with
-    // a console, except after the video pass), then unit 0 is made active.
-    glActiveTexture(GL_TEXTURE1);
+    // The opposite of everything it must leave, with another unit active as
+    // the video pass leaves one: texturing goes on for unit 0, the unit the
+    // console draws with, and the other unit is left as it was.
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE2);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glUseProgram(0);
@@ -268,8 +270,9 @@ TEST_F(ConsoleRenderTest, LeavesItsGLStateSet)
     EXPECT_EQ(value, GL_SRC_ALPHA);
     glGetIntegerv(GL_BLEND_DST_RGB, &value);
     EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
-    glActiveTexture(GL_TEXTURE1);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    glActiveTexture(GL_TEXTURE2);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     glActiveTexture(GL_TEXTURE0);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }

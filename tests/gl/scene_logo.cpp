@@ -293,39 +293,6 @@ TEST_F(LogoSceneTest, TheLogoFillsTheFrameWhereTheCopiesMeet)
     EXPECT_LT(drawn.x1, 639.0);
 }
 
-// The logo is drawn untextured even where texturing was left on on other
-// units: after the video scene, the console's enable lands on unit 2, which
-// the video left active with a plane bound. The picture is the same as with
-// texturing off everywhere, and texturing is off on every unit afterwards.
-TEST_F(LogoSceneTest, DrawnUntexturedWhereverTexturingWasLeftOn)
-{
-    const float s = 10000.0f, m = 13561.0f;  // a pulse's far end
-    stepmillis = s;
-    Call(m);
-    std::vector<unsigned char> clean = TargetPixels(fb);
-
-    GLuint black = 0;
-    const unsigned char texel[4] = {0, 0, 0, 255};
-    glGenTextures(1, &black);
-    for (int unit = 1; unit <= 2; unit++) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, black);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glEnable(GL_TEXTURE_2D);
-    }
-    SetUp();
-    stepmillis = s;
-    Call(m);
-    EXPECT_TRUE(TargetPixels(fb) == clean);
-    for (int unit = 0; unit <= 2; unit++) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "unit " << unit;
-    }
-    glActiveTexture(GL_TEXTURE0);
-    glDeleteTextures(1, &black);
-}
-
 // What the scene leaves for the post pass and the next frame.
 TEST_F(LogoSceneTest, LeavesTheHexPassAndTheLightingOn)
 {
