@@ -13,3 +13,7 @@ if(VORNAK_SANITIZE)
   add_compile_options(-fsanitize=${VORNAK_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${VORNAK_SANITIZE})
 endif()
+
+if(VORNAK_GL_CHECKS)
+  add_compile_definitions(VORNAK_GL_CHECKS)
+endif()

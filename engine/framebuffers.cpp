@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 
 #include "engine/frameloop.h"
 
@@ -95,4 +96,9 @@ void reshape(int width, int height)
     DeleteTarget(&fb2, &fb_tex2, &depth_rb2);
     DeleteTarget(&fake_framebuffer, &fake_framebuffer_tex, &depth_rb3);
     InitFBO();
+    // The show's heap keeps freed memory for the sake of the driver's
+    // per-draw blocks (KeepFreedMemory). The old targets are a large release
+    // that frames will not ask for again: hand it back, or the largest window
+    // ever seen would stay resident for the rest of the run.
+    malloc_trim(0);
 }

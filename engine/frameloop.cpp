@@ -27,6 +27,24 @@ void (*frame_complete)() = nullptr;
 
 static const int TIMER_PERIOD_MS = 16;
 
+#ifdef VORNAK_GL_CHECKS
+// Check builds only: reports on standard error every GL error raised since
+// the previous frame with the scene that drew it, and the first frame of each
+// scene, so a long run's log tells which scene each error belongs to.
+static void CheckFrame()
+{
+    static int reported_scene = -1;
+    if (current_scene != reported_scene) {
+        fprintf(stderr, "gl check: scene %d\n", current_scene);
+        reported_scene = current_scene;
+    }
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        fprintf(stderr, "gl check: GL error 0x%04x in scene %d\n", error, current_scene);
+}
+#else
+static void CheckFrame() {}
+#endif
+
 void InitGraphics(int argc, char** argv)
 {
     printf("--- VORNAK ENGINE: InitGraphics()\n");
@@ -70,6 +88,7 @@ void display()
     VHSPost(effuon);
     if (frame_complete) frame_complete();
     glutSwapBuffers();
+    CheckFrame();
     frame += 1;
     logic();
 }

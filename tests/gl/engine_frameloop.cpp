@@ -83,4 +83,23 @@ TEST_F(FrameLoopTest, EffectIsOnOnlyAfterLoadingInTheFirstThreeScenes)
     myVideoFrame = nullptr;
 }
 
+// Check builds report, after the frame, every GL error raised since the frame
+// before, with the scene that drew; a frame without errors adds nothing.
+TEST_F(FrameLoopTest, CheckBuildsReportGLErrorsWithTheScene)
+{
+#ifndef VORNAK_GL_CHECKS
+    GTEST_SKIP() << "built without VORNAK_GL_CHECKS";
+#endif
+    bool loaded = assets_loaded;
+    assets_loaded = false;
+    current_scene = 0;
+    display();  // the scene line for scene 0, if it changed
+    testing::internal::CaptureStderr();
+    glEnable(0x1234);  // not a capability: GL_INVALID_ENUM
+    display();
+    display();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "gl check: GL error 0x0500 in scene 0\n");
+    assets_loaded = loaded;
+}
+
 }  // namespace

@@ -6,11 +6,15 @@
 #include <GL/glew.h>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/framebuffers.h"
 #include "engine/frameloop.h"
+#include "engine/heap.h"
 #include "tests/support/glcontext.h"
 
 using testing::internal::CaptureStdout;
@@ -173,6 +177,44 @@ TEST_F(FramebufferTest, ZeroSizeEventIsLoggedAndIgnored)
         EXPECT_EQ(fake_framebuffer_tex, names[3]);
         ExpectTarget(fake_framebuffer, fake_framebuffer_tex, depth_rb3, 320, 180);
     }
+}
+
+long ResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// The show keeps freed memory in its heap (KeepFreedMemory). When the window
+// shrinks, the larger targets' memory must go back to the system, or the
+// largest size ever seen stays resident for the rest of the run.
+TEST_F(FramebufferTest, ShrinkingTheWindowHandsTheLargerTargetsBack)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
+#endif
+    KeepFreedMemory();
+    CaptureStdout();
+    const int w = 1920, h = 1080;
+    reshape(w, h);
+    // Every page of both working images written from here, one row at a
+    // time: resident, and held by no draw the driver might still finish
+    // later, so they are freed when the targets are deleted.
+    std::vector<unsigned char> row((size_t)w * 4, 0x80);
+    for (GLuint tex : {fb_tex, fb_tex2}) {
+        glBindTexture(GL_TEXTURE_2D, tex);
+        for (int y = 0; y < h; y++) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, w, 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+    }
+    glFinish();
+    long large = ResidentKb();
+    reshape(640, 360);
+    long small = ResidentKb();
+    GetCapturedStdout();
+    const long images_kb = 2L * w * h * 4 / 1024;
+    EXPECT_GE(large - small, images_kb * 3 / 4) << "resident " << large << " kB at " << w << "x" << h << ", "
+                                                 << small << " kB at 640x360";
 }
 
 // Targets larger than the driver allows cannot be completed: the error line

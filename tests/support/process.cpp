@@ -86,6 +86,13 @@ bool WaitForOutput(ChildProcess* child, const std::string& text, double seconds)
     return true;
 }
 
+void ReadOutputFor(ChildProcess* child, double seconds)
+{
+    double end = Now() + seconds;
+    for (double left = seconds; left > 0; left = end - Now())
+        if (!Pump(child, left < 0.05 ? left : 0.05)) return;
+}
+
 bool WaitForExit(ChildProcess* child, double seconds)
 {
     double end = Now() + seconds;

@@ -23,6 +23,9 @@ bool StartChild(ChildProcess* child, const std::vector<std::string>& argv,
 // Reads output until standard output contains text or the time runs out.
 bool WaitForOutput(ChildProcess* child, const std::string& text, double seconds);
 
+// Reads output for the given time, or until the child closes its output.
+void ReadOutputFor(ChildProcess* child, double seconds);
+
 // Reads the rest of the output and waits for the exit; kills the child after
 // the timeout. Returns false if it had to be killed.
 bool WaitForExit(ChildProcess* child, double seconds);
