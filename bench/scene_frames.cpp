@@ -9,7 +9,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_scene_frames [options]
 //     --size WxH        window size (default 640x360)
-//     --frames N        frames per scene, spread evenly over its window (300)
+//     --frames N        timed frames per scene, spread evenly over its window (300)
 //     --scenes 1,2,...  which scenes (default all seven)
 //     --shots DIR       instead of timing: play each moment of --at at 60
 //                       frames per second from its scene's start and save
@@ -125,11 +125,12 @@ void TimeScene(int scene, int frames)
     std::vector<double> times;
     millis = SCENE_START[scene];
     CatchUpDriver();
-    for (int i = 0; i < frames; i++) {
-        millis = SCENE_START[scene] + (SCENE_END[scene] - SCENE_START[scene]) * (float)i / (float)frames;
+    const int warmup = 2;  // the first frames of a scene warm up caches; not timed
+    for (int i = 0; i < warmup + frames; i++) {
+        millis = SCENE_START[scene] + (SCENE_END[scene] - SCENE_START[scene]) * (float)i / (float)(warmup + frames);
         Logic();
         double ms = Display();
-        if (i >= 2) times.push_back(ms);  // the first frames of a scene warm up caches
+        if (i >= warmup) times.push_back(ms);
     }
     std::sort(times.begin(), times.end());
     double median = times[times.size() / 2];
