@@ -7,6 +7,7 @@
 
 #include "engine/image.h"
 #include "engine/models/models.h"
+#include "engine/scenes/scenes.h"
 #include "engine/shaders.h"
 
 const char* shaderss[10] = {
@@ -112,6 +113,7 @@ void Loader()
         if (LoadShaders()) return;
         if (LoadTextures()) return;
         Load3DAssets();
+        WarmUpKapsule();
         assets_loaded = true;
         return;
     }

@@ -66,6 +66,35 @@ void kapsule_render()
     glDisable(GL_NORMALIZE);
 }
 
+void WarmUpKapsule()
+{
+    if (!kapsule) return;
+    GLint program = 0, framebuffer = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+
+    // The scene image is cleared by the lead mask scene's third pass before
+    // it is seen again; the scissor keeps even this one frame to a pixel.
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fake_framebuffer);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+    glBlendFunc(GL_SRC_COLOR, GL_DST_ALPHA);
+    BindTexture(0, textures[tex_scene]);
+    float clock = millis;
+    millis = 37500.0f;
+    kapsule_render();
+    millis = clock;
+
+    glPopMatrix();
+    glPopAttrib();
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    glUseProgram(program);
+}
+
 void LeadMaskScene()
 {
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);

@@ -18,6 +18,14 @@ void ZandoThreeScene();  // scene 7, the three-D logo
 // test, lighting and normalisation off again.
 void kapsule_render();
 
+// Draws the capsule once, at the end of loading, into a single pixel of the
+// scene image, with pass 4's blend function and texture environment, and
+// puts every state it touched back. The software renderer compiles its code
+// for the lit fixed-function draw at the first draw with that state; without
+// this that happens in the middle of the capsule's 200 ms flash (a dropped
+// frame or two) and adds some 3 MB at 37 s into the show.
+void WarmUpKapsule();
+
 // Eye scene state, kept for the whole run. beatmode flips at every clear of
 // fb (text overlay while 1); noclearframes counts frames since that clear;
 // eye_feedback_tex is the copy of fb that the feedback pass samples.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/assets.h"
 #include "engine/framebuffers.h"
@@ -184,6 +186,76 @@ TEST_F(LeadMaskTest, CapsuleChangesThePicture)
     std::vector<unsigned char> without = frame_from_fresh_feedback(37400.0f);
     std::vector<unsigned char> with = frame_from_fresh_feedback(37400.5f);
     EXPECT_GT(CountChanged(without, with, 48), 2000);
+}
+
+// The warm-up at the end of loading draws the capsule with the state of its
+// real draw (so the driver's code for it is made then), into one pixel of
+// the scene image only, and leaves every state and the clock as it found
+// them.
+TEST_F(LeadMaskTest, CapsuleWarmUpDrawsOnePixelAndPutsEverythingBack)
+{
+    std::vector<PassSnapshot> real = Frame(37500.0f);
+    ASSERT_GT(real.size(), 4u);
+
+    millis = 1234.0f;
+    AsThePostPassLeftIt();
+    FillTarget(fake_framebuffer, 0.2f, 0.3f, 0.4f, 1.0f);
+    std::vector<unsigned char> image = TargetPixels(fake_framebuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb2);
+    glUseProgram(shaders[fsquad]);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, textures[tex_mask]);
+    SceneState before = ReadSceneState();
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    float matrix[16], matrix_after[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+    const GLenum capabilities[] = {GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_LIGHTING, GL_LIGHT0, GL_LIGHT1, GL_NORMALIZE};
+    std::vector<bool> enabled;
+    for (GLenum capability : capabilities) enabled.push_back(glIsEnabled(capability));
+
+    StartRecordingPasses();
+    WarmUpKapsule();
+    std::vector<PassSnapshot> warm = StopRecordingPasses();
+
+    ASSERT_EQ(warm.size(), real.size() - 4) << "every face of the capsule";
+    for (size_t i = 0; i < warm.size(); i++) {
+        const PassSnapshot &w = warm[i], &r = real[4 + i];
+        EXPECT_EQ(w.framebuffer, (int)fake_framebuffer);
+        EXPECT_EQ(w.program, r.program);
+        EXPECT_EQ(w.blend, r.blend);
+        EXPECT_EQ(w.blend_src, r.blend_src);
+        EXPECT_EQ(w.blend_dst, r.blend_dst);
+        EXPECT_EQ(w.tex_env_mode, r.tex_env_mode);
+        EXPECT_EQ(w.texture[0], r.texture[0]);
+        EXPECT_TRUE(w.depth_test && w.lighting && w.texture_2d);
+    }
+
+    SceneState after = ReadSceneState();
+    EXPECT_EQ(after.framebuffer, before.framebuffer);
+    EXPECT_EQ(after.program, before.program);
+    EXPECT_EQ(after.unit0, before.unit0);
+    EXPECT_EQ(after.unit1, before.unit1);
+    EXPECT_EQ(after.env_mode, before.env_mode);
+    EXPECT_EQ(after.blend, before.blend);
+    EXPECT_EQ(after.blend_src, before.blend_src);
+    EXPECT_EQ(after.blend_dst, before.blend_dst);
+    GLint active_after = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active_after);
+    EXPECT_EQ(active_after, active);
+    glGetFloatv(GL_MODELVIEW_MATRIX, matrix_after);
+    for (int i = 0; i < 16; i++) EXPECT_EQ(matrix_after[i], matrix[i]);
+    for (size_t i = 0; i < std::size(capabilities); i++)
+        EXPECT_EQ(glIsEnabled(capabilities[i]), enabled[i]) << "capability 0x" << std::hex << capabilities[i];
+    EXPECT_EQ(millis, 1234.0f);
+
+    std::vector<unsigned char> image_after = TargetPixels(fake_framebuffer);
+    ASSERT_EQ(image_after.size(), image.size());
+    EXPECT_TRUE(std::equal(image.begin() + 4, image.end(), image_after.begin() + 4))
+        << "nothing outside the pixel at (0, 0)";
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 // fb and fb2 are never cleared: a second frame at the same time blends over
