@@ -2,9 +2,14 @@
 // errors after every frame (VORNAK_GL_CHECKS; scripts/test runs it in the
 // ASan+UBSan build): it plays with no sanitizer report and no GL error; a
 // storm of 25 window size changes through the X server in each of scenes 1,
-// 3, 5 and 7 (100 in all) neither crashes it nor leaves its resident memory
-// more than 5 MB above what it was before the storm; after the last scene a
-// key ends the run with status 0. Takes the show's length, about 5.5 minutes.
+// 3, 5 and 7 (100 in all) does not crash it; after the last scene a key ends
+// the run with status 0. Takes the show's length, about 5.5 minutes.
+//
+// Resident memory is sampled before and after each storm and printed. In a
+// build without AddressSanitizer the test also holds it to at most 5 MB of
+// growth per storm; under the sanitizer, freed blocks wait in its quarantine
+// (256 MB) before they go back, so the figure swings by tens of MB either
+// way and says nothing about the program.
 // test-labels: long soak
 #include <gtest/gtest.h>
 
@@ -43,10 +48,13 @@ struct Storm {
     float start_ms;  // music time of the sample before the storm
 };
 // Well inside each scene (1: 0-111.8 s, 3: 148.8-184 s, 5: 188.7-264 s,
-// 7: from 300 s on), a few seconds after the video starts in scene 3.
-const Storm kStorms[] = {{1, 40000.0f}, {3, 156000.0f}, {5, 205000.0f}, {7, 303000.0f}};
+// 7: from 300 s on), a few seconds after the video starts in scene 3, and in
+// scene 7 after the logo's fly-in has reached the front (about 3.8 s in),
+// where its third copy and the hex pass's effect draw for the first time:
+// what those first draws allocate is not the storm's.
+const Storm kStorms[] = {{1, 40000.0f}, {3, 156000.0f}, {5, 205000.0f}, {7, 307000.0f}};
 // The music ends at 321.5 s; the logo stays on screen until a key.
-const float kKeyAtMs = 325000.0f;
+const float kKeyAtMs = 328000.0f;
 const double kMaxGrowthKb = 5 * 1024;
 
 double Now()
@@ -195,7 +203,9 @@ TEST(Soak, TheWholeShowWithResizeStormsUnderTheChecks)
         EXPECT_EQ(LastScene(show.err), storm.scene) << "the storm ran past its scene";
         printf("scene %d: %zu resizes from %.1f s to %.1f s; resident %ld kB before, %ld kB after, growth %+ld kB\n",
                storm.scene, std::size(kStorm), started / 1000, ended / 1000, before, after, after - before);
+#if !defined(__SANITIZE_ADDRESS__)
         EXPECT_LE(after - before, kMaxGrowthKb) << "resident memory grew over the storm in scene " << storm.scene;
+#endif
     }
     EXPECT_EQ(resizes, 100);
 
