@@ -127,6 +127,10 @@ int main(int argc, char** argv)
     fprintf(stderr, "total loading phase: %.1f ms (target <= 1200)\n", total);
     fprintf(stderr, "display calls: %zu, longest %.1f ms (target < 250); drawing frames: median %.2f ms\n",
             frames.size(), longest, median);
+    double inside = 0;
+    for (const Frame& f : frames) inside += f.ms;
+    fprintf(stderr, "inside display calls: %.1f ms; between them (event loop, timer, logic): %.1f ms\n", inside,
+            total - inside);
     fprintf(stderr, "loading frames: %zu, %.1f ms in all; longest:\n", items.size(), items_total);
     size_t listed = getenv("RES_LOADING_ALL") ? items.size() : 10;
     for (size_t i = 0; i < items.size() && i < listed; i++)
