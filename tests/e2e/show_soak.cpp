@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -109,14 +108,6 @@ std::vector<int> ScenesDrawn(const std::string& err)
     for (const std::string& line : LinesStartingWith(err, "gl check: scene "))
         scenes.push_back(std::atoi(line.c_str() + 16));
     return scenes;
-}
-
-long ResidentKb(int pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
 }
 
 // The median of eleven samples over a second, so that one frame's passing

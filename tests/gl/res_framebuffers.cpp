@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "engine/frameloop.h"
 #include "engine/heap.h"
 #include "tests/support/glcontext.h"
+#include "tests/support/process.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -177,14 +177,6 @@ TEST_F(FramebufferTest, ZeroSizeEventIsLoggedAndIgnored)
         EXPECT_EQ(fake_framebuffer_tex, names[3]);
         ExpectTarget(fake_framebuffer, fake_framebuffer_tex, depth_rb3, 320, 180);
     }
-}
-
-long ResidentKb()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
 }
 
 // The show keeps freed memory in its heap (KeepFreedMemory). When the window

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -127,4 +128,12 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
     while (std::getline(in, line))
         if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
     return lines;
+}
+
+long ResidentKb(int pid)
+{
+    std::ifstream status(pid ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
 }

@@ -33,5 +33,9 @@ bool WaitForExit(ChildProcess* child, double seconds);
 // Runs a shell command and returns its exit status (output goes to the test's).
 int RunShell(const std::string& command);
 
+// Resident memory (VmRSS) of a process in kB, of this one for pid 0; -1 if
+// it cannot be read.
+long ResidentKb(int pid = 0);
+
 // The lines of text that start with prefix, in order.
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix);
