@@ -52,8 +52,12 @@ static const int IMAGES_TO_LOAD = 36;  // every entry but tex_noise
 // Reading and decoding an image is most of its cost and needs no GL, so the
 // images are decoded ahead on a worker thread from the first loader call on,
 // while the shader programs are built and the loading screen is drawn. A
-// loading call then only uploads the next image, in table order.
+// loading call then only uploads the next image, in table order. The model
+// files are parsed ahead the same way on a thread of their own, so the last
+// loading call only registers their textures.
 static ImagePrefetch* image_prefetch = nullptr;
+
+static const char* const model_paths[2] = {"data/models/kapsule.obj", "data/models/zandomer.3ds"};
 
 static void StopDecodingAhead()
 {
@@ -70,6 +74,7 @@ static void StartDecodingAhead()
     // A key pressed during loading ends the process: let the worker finish
     // the image in hand before the program's static data goes away.
     atexit(StopDecodingAhead);
+    StartModelReadAhead(model_paths, 2);
 }
 
 bool LoadTextures()
@@ -95,10 +100,11 @@ bool Load3DAssets()
     static bool imported = false;
     if (imported) return true;
     imported = true;
-    kapsule = Import3DFromFile("data/models/kapsule.obj");
+    kapsule = Import3DFromFile(model_paths[0]);
     LoadGLTextures(kapsule);
-    zandothree = Import3DFromFile("data/models/zandomer.3ds");
+    zandothree = Import3DFromFile(model_paths[1]);
     LoadGLTextures(zandothree);
+    StopModelReadAhead();
     return true;
 }
 

@@ -1,8 +1,13 @@
 #include "engine/models/models.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <assimp/postprocess.h>
 
@@ -26,6 +31,72 @@ static const unsigned int IMPORT_FLAGS =
     aiProcess_FindDegenerates | aiProcess_FindInvalidData | aiProcess_GenUVCoords;
 static_assert(IMPORT_FLAGS == 0x79ACB, "the import flag set changed");
 
+// Reading ahead: Assimp's ReadFile for the next importers of the pool, in
+// order, on a worker thread. Entry i is read by importer[first + i].
+struct ModelReadAhead {
+    std::vector<std::string> paths;
+    std::vector<const aiScene*> scenes;
+    int first = 0;
+    int done = 0;  // entries read so far
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread worker;
+};
+static ModelReadAhead* read_ahead = nullptr;
+
+static void ReadAhead(ModelReadAhead* r)
+{
+    for (size_t i = 0; i < r->paths.size(); i++) {
+        const aiScene* scene = importer[r->first + i].ReadFile(r->paths[i], IMPORT_FLAGS);
+        std::lock_guard<std::mutex> hold(r->lock);
+        r->scenes[i] = scene;
+        r->done = (int)i + 1;
+        r->changed.notify_all();
+    }
+}
+
+void StartModelReadAhead(const char* const* paths, int count)
+{
+    if (read_ahead) return;
+    count = std::min(count, IMPORTER_COUNT - kolmedeeindex);
+    if (count <= 0) return;
+    ModelReadAhead* r = new ModelReadAhead;
+    r->paths.assign(paths, paths + count);
+    r->scenes.assign(count, nullptr);
+    r->first = kolmedeeindex;
+    r->worker = std::thread(ReadAhead, r);
+    read_ahead = r;
+    // Registered after the importers were built, so it runs before they are
+    // destroyed: a process that ends during loading waits for the read in hand.
+    static bool registered = false;
+    if (!registered) atexit(StopModelReadAhead);
+    registered = true;
+}
+
+void StopModelReadAhead()
+{
+    if (!read_ahead) return;
+    read_ahead->worker.join();
+    delete read_ahead;
+    read_ahead = nullptr;
+}
+
+// The scene read ahead by importer[index] when it read pFile (waiting for it
+// if it is still reading). False when there is no such read, or the importer
+// read another file: then it is free for the caller to read pFile itself.
+static bool TakeReadAhead(int index, const std::string& pFile, const aiScene** scene)
+{
+    ModelReadAhead* r = read_ahead;
+    if (!r) return false;
+    int i = index - r->first;
+    if (i < 0 || i >= (int)r->paths.size()) return false;
+    std::unique_lock<std::mutex> hold(r->lock);
+    r->changed.wait(hold, [r, i] { return r->done > i; });
+    if (r->paths[i] != pFile) return false;
+    *scene = r->scenes[i];
+    return true;
+}
+
 aiScene* Import3DFromFile(const std::string& pFile)
 {
     printf("--- VORNAK ENGINE: Import3DFromFile(\"%s\")", pFile.c_str());
@@ -45,7 +116,8 @@ aiScene* Import3DFromFile(const std::string& pFile)
         exit(1);
     }
 
-    const aiScene* scene = importer[kolmedeeindex].ReadFile(pFile, IMPORT_FLAGS);
+    const aiScene* scene = nullptr;
+    if (!TakeReadAhead(kolmedeeindex, pFile, &scene)) scene = importer[kolmedeeindex].ReadFile(pFile, IMPORT_FLAGS);
     if (!scene) {
         printf(" import failed %s\n", pFile.c_str());
         fflush(stdout);  // keep the two lines in order when both streams share a file

@@ -46,6 +46,17 @@ extern int kolmedeeindex;
 // status 1 after a message that completes the progress line.
 aiScene* Import3DFromFile(const std::string& pFile);
 
+// Reading ahead. Parsing a model needs no GL, so the loader has Assimp read
+// the model files on a worker thread while it loads the images: the next
+// `count` importers of the pool read paths[0..count-1] in order (fewer when
+// the pool has fewer left). Import3DFromFile still does the import, in the
+// same order with the same checks, log line and failures; when its importer
+// read that very file ahead it takes that scene (waiting for the read if it
+// is not done yet) instead of reading the file again. Stop waits for the
+// worker (also run at exit); the scenes stay with their importers.
+void StartModelReadAhead(const char* const* paths, int count);
+void StopModelReadAhead();
+
 // Registers the diffuse textures of every material, in material and texture
 // order (LoadTexture with invert 0; a later path overwrites an earlier one).
 // Embedded textures are not supported: such a scene ends the process with

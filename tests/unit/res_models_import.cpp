@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "engine/models/models.h"
@@ -38,6 +39,12 @@ struct ImportDeathTest : ::testing::Test {
     std::string Triangle()
     {
         return WriteFile("triangle.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    }
+
+    // A valid model of one quad, which the import makes two triangles.
+    std::string QuadFile()
+    {
+        return WriteFile("quad.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
     }
 };
 
@@ -126,6 +133,59 @@ TEST_F(ImportDeathTest, SuccessLogsOneLine)
     ASSERT_EQ(scene->mNumMeshes, 1u);
     EXPECT_NE(scene->mMeshes[0]->mNormals, nullptr);
     EXPECT_EQ(scene->mMeshes[0]->mFaces[0].mNumIndices, 3u);
+}
+
+// Reading ahead changes when Assimp parses, nothing else: the imports log the
+// same lines in the same order, each model lands in its own importer, and an
+// importer that read another file ahead is read again with the file asked
+// for. Each case runs in a child, with an empty pool and the read-ahead
+// started there; the child exits 0 when the scenes are right.
+TEST_F(ImportDeathTest, ReadAheadKeepsWhatTheImportsGive)
+{
+    std::string triangle = Triangle(), quad = QuadFile();
+    std::string ok_triangle = Opening(triangle) + " success\n", ok_quad = Opening(quad) + " success\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> ahead;  // read ahead, in this order
+    } cases[] = {
+        {"both ahead", {triangle, quad}},
+        {"only the first ahead", {triangle}},
+        {"the wrong file ahead", {quad, triangle}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                ToStderr();
+                kolmedeeindex = 0;
+                std::vector<const char*> paths;
+                for (const std::string& path : c.ahead) paths.push_back(path.c_str());
+                StartModelReadAhead(paths.data(), (int)paths.size());
+                aiScene* first = Import3DFromFile(triangle);
+                aiScene* second = Import3DFromFile(quad);
+                StopModelReadAhead();
+                bool right = first == importer[0].GetScene() && second == importer[1].GetScene() &&
+                             first->mNumMeshes == 1 && first->mMeshes[0]->mNumFaces == 1 &&
+                             second->mNumMeshes == 1 && second->mMeshes[0]->mNumFaces == 2 && kolmedeeindex == 2;
+                exit(right ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "^" + ok_triangle + ok_quad + "$");
+    }
+}
+
+// A file read ahead that Assimp cannot read fails its import as before.
+TEST_F(ImportDeathTest, ReadAheadFailureEndsTheImport)
+{
+    std::string path = WriteFile("short.3ds", "MM\x10");
+    EXPECT_EXIT(
+        {
+            ToStderr();
+            kolmedeeindex = 0;
+            const char* paths[] = {path.c_str()};
+            StartModelReadAhead(paths, 1);
+            Import3DFromFile(path);
+        },
+        ::testing::ExitedWithCode(1), "^" + Opening(path) + " import failed " + path + "\n\t[^\n]+\n$");
 }
 
 }  // namespace
