@@ -3,9 +3,11 @@
 // warm, soft-cornered tint. "effu" scales all of it: 0 passes the picture
 // through untouched, 1 is the full tape look.
 //
-// The effect is written without branches and without sines per pixel: the
-// software renderer runs both sides of a branch and pays dearly for sin, and
-// this pass covers every pixel of every frame.
+// This pass covers every pixel of every frame, loading screen included, and
+// the software renderer runs every instruction of it for every pixel
+// whatever "effu" is (both sides of a branch, too), so it is kept to few
+// instructions: two texture reads, one hash, no sines, and the tint, lift,
+// scanlines and corners folded into one multiply-add.
 #version 120
 
 uniform float width;
@@ -24,50 +26,32 @@ float hash(vec2 p)
     return fract((p3.x + p3.y) * p3.z);
 }
 
-// sin(x) for the sway's gentle wave, as a smooth triangle (close enough to
-// the eye, much cheaper).
-float wave(float x)
-{
-    float f = abs(fract(x * 0.15915494) * 2.0 - 1.0);  // 0..1..0 over one turn
-    return f * f * (3.0 - 2.0 * f) * 2.0 - 1.0;
-}
-
 void main()
 {
-    vec2 size = vec2(width, height);
-    vec2 uv = gl_FragCoord.xy / size;
+    vec2 uv = gl_FragCoord.xy / vec2(width, height);
     float e = clamp(effu, 0.0, 1.0);
 
-    // Tracking: a slow sideways sway of the lines, and a thin band of badly
-    // tracked lines that rolls up the picture every few seconds.
-    float sway = wave(uv.y * 9.0 + time * 0.17) * tape.x;
-    float band = smoothstep(0.035, 0.0, abs(uv.y - tape.y));
-    float tear = band * (hash(vec2(floor(gl_FragCoord.y * 0.5), tape.z)) - 0.3) * 9.0;
-    float shift = (sway + e * tear) / width;
+    // Tracking: the lines sway sideways in a slow triangle wave down the
+    // picture, and a thin band of badly tracked lines rolls up it every few
+    // seconds, its pairs of lines torn sideways by different amounts.
+    float sway = (abs(fract(uv.y * 1.43 + time * 0.027) * 2.0 - 1.0) * 2.0 - 1.0) * tape.x;
+    float band = max(0.0, 1.0 - abs(uv.y - tape.y) * 28.0);
+    float tear = band * (fract(floor(gl_FragCoord.y * 0.5) * 0.618034 + tape.z * 0.1372) - 0.3) * 9.0;
+    float x = uv.x + (sway + e * tear) / width;
 
-    // Chroma fringe: red and blue land a pixel or two apart, as on tape.
-    float fringe = e * 1.6 / width;
-    vec2 at = uv + vec2(shift, 0.0);
+    // Chroma fringe: red lands a pixel to one side, green and blue to the other.
+    float fringe = e / width;
     vec3 colour;
-    colour.r = texture2D(texture0, at + vec2(fringe, 0.0)).r;
-    colour.g = texture2D(texture0, at).g;
-    colour.b = texture2D(texture0, at - vec2(fringe, 0.0)).b;
+    colour.r = texture2D(texture0, vec2(x + fringe, uv.y)).r;
+    colour.gb = texture2D(texture0, vec2(x - fringe, uv.y)).gb;
 
-    // Tape colour: slightly soft, warm and lifted blacks.
-    vec3 warm = colour * vec3(1.04, 1.0, 0.9) + vec3(0.025, 0.018, 0.01);
-    colour = mix(colour, warm, e);
-
-    // Grain, changing every frame of tape, plus the band's snow.
+    // Tape colour (slightly warm, lifted blacks), grain changing every frame
+    // of tape with snow in the band, every second line a little darker, and
+    // soft corners.
     float grain = hash(gl_FragCoord.xy + vec2(tape.w, 3.0)) - 0.5;
-    colour += e * (grain * 0.07 + band * 0.12 * hash(gl_FragCoord.yx + tape.zw));
-
-    // Scanlines: every second line a little darker.
-    float line = mod(floor(gl_FragCoord.y), 2.0);
-    colour *= 1.0 - e * 0.16 * line;
-
-    // Soft corners.
     vec2 c = uv - 0.5;
-    colour *= 1.0 - e * 0.45 * dot(c, c);
-
-    gl_FragColor = vec4(clamp(colour, 0.0, 1.0), 1.0);
+    float shade = 1.0 - e * (0.32 * fract(gl_FragCoord.y * 0.5) - 0.08 + 0.45 * dot(c, c));
+    vec3 gain = vec3(1.0) + e * vec3(0.04, 0.0, -0.1);
+    vec3 lift = e * (vec3(0.025, 0.018, 0.01) + grain * (0.07 + band * 0.12) + band * 0.06);
+    gl_FragColor = vec4(clamp((colour * gain + lift) * shade, 0.0, 1.0), 1.0);
 }
