@@ -1,9 +1,8 @@
-// The loading phase as the show runs it: the real window (640 x 360), the
-// frame loop's callbacks driven by freeglut's event loop, and the loader
-// scene loading the production's data (data/, made by the default build),
-// from the first event to assets_loaded.
-//
-// The heap is set up as the show sets it (KeepFreedMemory).
+// The loading phase as the show runs it: the show's own start-up (window of
+// 640 x 360, console and its shader, video player, MIDI and mapping files,
+// audio device), then the frame loop's callbacks driven by freeglut's event
+// loop, and the loader scene loading the production's data (data/, made by
+// the default build), from the first event to assets_loaded.
 //
 // Reported:
 //   total        first loader call to the end of the display call that sets
@@ -15,6 +14,12 @@
 //                of them with RES_LOADING_ALL=1)
 //   loader-only  the cost of the item itself inside those frames: the frame
 //                minus the median drawing frame (clear, post pass, swap)
+//   cycles       each loading frame ends a cycle of ten display calls that
+//                starts on a tick of the frame loop's 16 ms timer: when the
+//                nine drawing frames end before the next tick, the cycle
+//                lasts one tick (or the work, if the loading frame runs past
+//                it); when they do not, that tick only asks for a redisplay
+//                already asked for, and the cycle waits for the one after
 //   CPU          the main thread's CPU time in the display calls (drawing and
 //                loading frames apart) and the whole process's over the
 //                phase (the driver's and the image worker's threads too):
@@ -22,8 +27,9 @@
 //
 // Targets: total at most 1.2 s, no frame over 250 ms.
 //
-// Run: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_res_loading
-// (any working directory: it moves to the repository root), or
+// Run: SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_res_loading
+// (any working directory: it moves to the repository root, or to BENCH_DIR
+// when that is set, to time another copy of the data), or
 // bench/res_loading_runs.sh N for the median and spread of N runs.
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -38,7 +44,7 @@
 #include "bench/cputime.h"
 #include "engine/assets.h"
 #include "engine/frameloop.h"
-#include "engine/heap.h"
+#include "engine/startup.h"
 #include "engine/shaders.h"
 
 namespace {
@@ -46,6 +52,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Frame {
+    double start_ms;   // since the first loader call
     double ms;
     double cpu_ms;     // the main thread's CPU time in the call
     std::string item;  // empty for a drawing frame
@@ -85,24 +92,12 @@ void TimedDisplay()
         loaded_cpu = ProcessCPU();
     }
     double ms = std::chrono::duration<double, std::milli>(end - start).count();
-    frames.push_back({ms, cpu * 1000, Progress() == before ? "" : ItemName(old_shader, old_texture)});
+    double at = std::chrono::duration<double, std::milli>(start - first_call).count();
+    frames.push_back({at, ms, cpu * 1000, Progress() == before ? "" : ItemName(old_shader, old_texture)});
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Report()
 {
-    if (chdir(VORNAK_SOURCE_DIR) != 0) {
-        perror("bench_res_loading: chdir");
-        return 1;
-    }
-    // The engine's log goes to a file: the report below is what matters.
-    if (!freopen("/tmp/bench_res_loading.log", "w", stdout)) return 1;
-    KeepFreedMemory();
-    InitGraphics(argc, argv);
-    glutDisplayFunc(TimedDisplay);
-
-    while (!assets_loaded) glutMainLoopEvent();
     double total = std::chrono::duration<double, std::milli>(loaded - first_call).count();
 
     std::vector<double> drawing;
@@ -136,7 +131,46 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < items.size() && i < listed; i++)
         fprintf(stderr, "  %7.1f ms (item alone ~%.1f ms, main thread CPU %.1f ms)  %s\n", items[i].ms,
                 items[i].ms - median, items[i].cpu_ms, items[i].item.c_str());
+    // Work: a cycle's first display call to the end of its loading frame.
+    std::vector<double> work, cycle;
+    for (size_t i = 0; i + 9 < frames.size(); i += 10) {
+        work.push_back(frames[i + 9].start_ms + frames[i + 9].ms - frames[i].start_ms);
+        if (i + 10 < frames.size()) cycle.push_back(frames[i + 10].start_ms - frames[i].start_ms);
+    }
+    int ticks[4] = {0, 0, 0, 0};  // cycles of about one tick, two, three, more
+    for (double c : cycle) ticks[std::min(3, std::max(0, (int)(c / 16.0 + 0.5) - 1))]++;
+    std::vector<double> sorted_work = work, sorted_cycle = cycle;
+    std::sort(sorted_work.begin(), sorted_work.end());
+    std::sort(sorted_cycle.begin(), sorted_cycle.end());
+    if (!sorted_cycle.empty())
+        fprintf(stderr,
+                "cycles (9 drawing frames + 1 loading frame): work median %.1f ms; length median %.1f ms; "
+                "%d of one tick, %d of two, %d of three, %d longer\n",
+                sorted_work[sorted_work.size() / 2], sorted_cycle[sorted_cycle.size() / 2], ticks[0], ticks[1],
+                ticks[2], ticks[3]);
     fprintf(stderr, "CPU: main thread %.1f ms in drawing frames, %.1f ms in loading frames; process %.1f ms\n",
             drawing_cpu, items_cpu, (loaded_cpu - first_call_cpu) * 1000);
     return 0;
+}
+
+// Runs inside the show's start-up, as the frame loop would.
+int LoadingPhase()
+{
+    glutDisplayFunc(TimedDisplay);
+    while (!assets_loaded) glutMainLoopEvent();
+    return Report();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* dir = getenv("BENCH_DIR") ? getenv("BENCH_DIR") : VORNAK_SOURCE_DIR;
+    if (chdir(dir) != 0) {
+        perror("bench_res_loading: chdir");
+        return 1;
+    }
+    // The engine's log goes to a file: the report below is what matters.
+    if (!freopen("/tmp/bench_res_loading.log", "w", stdout)) return 1;
+    return StartShow(argc, argv, LoadingPhase);
 }

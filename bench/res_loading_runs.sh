@@ -11,7 +11,7 @@ runs=${1:-9}
 bench=${BENCH:-build/bench/bench_res_loading}
 
 if [ -z "${RES_LOADING_INNER:-}" ]; then
-  export RES_LOADING_INNER=1 LIBGL_ALWAYS_SOFTWARE=1
+  export RES_LOADING_INNER=1 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
   exec xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" "$0" "$@"
 fi
 
