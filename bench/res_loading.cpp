@@ -139,15 +139,13 @@ int Report()
     }
     int ticks[4] = {0, 0, 0, 0};  // cycles of about one tick, two, three, more
     for (double c : cycle) ticks[std::min(3, std::max(0, (int)(c / 16.0 + 0.5) - 1))]++;
-    std::vector<double> sorted_work = work, sorted_cycle = cycle;
-    std::sort(sorted_work.begin(), sorted_work.end());
-    std::sort(sorted_cycle.begin(), sorted_cycle.end());
-    if (!sorted_cycle.empty())
+    std::sort(work.begin(), work.end());
+    std::sort(cycle.begin(), cycle.end());
+    if (!cycle.empty())
         fprintf(stderr,
                 "cycles (9 drawing frames + 1 loading frame): work median %.1f ms; length median %.1f ms; "
                 "%d of one tick, %d of two, %d of three, %d longer\n",
-                sorted_work[sorted_work.size() / 2], sorted_cycle[sorted_cycle.size() / 2], ticks[0], ticks[1],
-                ticks[2], ticks[3]);
+                work[work.size() / 2], cycle[cycle.size() / 2], ticks[0], ticks[1], ticks[2], ticks[3]);
     fprintf(stderr, "CPU: main thread %.1f ms in drawing frames, %.1f ms in loading frames; process %.1f ms\n",
             drawing_cpu, items_cpu, (loaded_cpu - first_call_cpu) * 1000);
     return 0;

@@ -65,7 +65,7 @@ static void StopDecodingAhead()
     image_prefetch = nullptr;
 }
 
-static void StartDecodingAhead()
+static void StartReadingAhead()
 {
     static bool started = false;
     if (started) return;
@@ -80,7 +80,7 @@ static void StartDecodingAhead()
 bool LoadTextures()
 {
     if (texture_index >= IMAGES_TO_LOAD) return false;
-    StartDecodingAhead();
+    StartReadingAhead();
     const char* path = texturess[texture_index];
     if (image_prefetch) {
         ImagePixels image = TakePrefetchedImage(image_prefetch, texture_index);
@@ -111,7 +111,7 @@ bool Load3DAssets()
 void Loader()
 {
     if (assets_loaded) return;
-    StartDecodingAhead();
+    StartReadingAhead();
 
     skip_frames_count += 1;
     if (skip_frames_count >= skip_frames) {
