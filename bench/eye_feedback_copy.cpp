@@ -18,9 +18,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/params.h"
-#include "engine/playlist.h"
+#include "engine/core/playlist.h"
 #include "engine/scenes/scenes.h"
+#include "engine/timeline/params.h"
 #include "tests/fixtures/scene_testing.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/timeline.h"
+#include "engine/timeline/timeline.h"
 #include "midi/midifile.h"
 
 namespace {

@@ -42,10 +42,10 @@
 #include <vector>
 
 #include "bench/cputime.h"
-#include "engine/assets.h"
-#include "engine/frameloop.h"
-#include "engine/startup.h"
-#include "engine/shaders.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/startup.h"
+#include "engine/render/assets.h"
+#include "engine/render/shaders.h"
 
 namespace {
 

@@ -31,16 +31,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/assets.h"
 #include "engine/console/console.h"
-#include "engine/framebuffers.h"
-#include "engine/frameloop.h"
-#include "engine/mapping.h"
-#include "engine/params.h"
-#include "engine/playlist.h"
-#include "engine/postpass.h"
-#include "engine/timeline.h"
-#include "engine/yuvframe.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/playlist.h"
+#include "engine/render/assets.h"
+#include "engine/render/framebuffers.h"
+#include "engine/render/postpass.h"
+#include "engine/timeline/mapping.h"
+#include "engine/timeline/params.h"
+#include "engine/timeline/timeline.h"
+#include "engine/video/yuvframe.h"
 #include "oggplayer/oggplayer.h"
 #include "toolkit/shader.h"
 

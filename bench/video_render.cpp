@@ -18,13 +18,13 @@
 
 #include <time.h>
 
-#include "engine/assets.h"
-#include "engine/framebuffers.h"
-#include "engine/shaders.h"
-#include "engine/yuvframe.h"
+#include "bench/cputime.h"
+#include "engine/render/assets.h"
+#include "engine/render/framebuffers.h"
+#include "engine/render/shaders.h"
+#include "engine/video/yuvframe.h"
 #include "oggplayer/oggplayer_imp.h"
 #include "tests/support/glcontext.h"
-#include "bench/cputime.h"
 
 namespace {
 

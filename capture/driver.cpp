@@ -4,9 +4,9 @@
 #include <atomic>
 
 #include "audio/audio.h"
-#include "engine/assets.h"
-#include "engine/frameloop.h"
-#include "engine/soundtrack.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/soundtrack.h"
+#include "engine/render/assets.h"
 #include "oggplayer/oggplayer.h"
 
 // The show's timer period; ticks fall on whole multiples of it in music

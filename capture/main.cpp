@@ -17,9 +17,9 @@
 #include "capture/sound.h"
 #include "capture/target.h"
 #include "capture/writer.h"
-#include "engine/framebuffers.h"
-#include "engine/frameloop.h"
-#include "engine/startup.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/startup.h"
+#include "engine/render/framebuffers.h"
 
 static CaptureOptions options;
 static std::string mp4_temporary;

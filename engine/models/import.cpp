@@ -11,7 +11,7 @@
 
 #include <assimp/postprocess.h>
 
-#include "engine/image.h"
+#include "engine/render/image.h"
 
 aiScene* kapsule = nullptr;
 aiScene* zandothree = nullptr;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/image.h"
+#include "engine/render/image.h"
 
 static_assert(sizeof(ai_real) == sizeof(float), "Assimp matrices are handed to glMultMatrixf");
 

@@ -8,13 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/assets.h"
-#include "engine/framebuffers.h"
-#include "engine/frameloop.h"
-#include "engine/params.h"
-#include "engine/playlist.h"
-#include "engine/scenes/draw.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/playlist.h"
+#include "engine/render/assets.h"
+#include "engine/render/draw.h"
+#include "engine/render/framebuffers.h"
 #include "engine/scenes/scenes.h"
+#include "engine/timeline/params.h"
 
 int beatmode = -1;
 int noclearframes = 0;

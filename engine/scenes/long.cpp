@@ -2,11 +2,11 @@
 // stamped over it one after the other, the last staying to the end.
 #include <GL/glew.h>
 
-#include "engine/assets.h"
-#include "engine/framebuffers.h"
-#include "engine/frameloop.h"
-#include "engine/playlist.h"
-#include "engine/scenes/draw.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/playlist.h"
+#include "engine/render/assets.h"
+#include "engine/render/draw.h"
+#include "engine/render/framebuffers.h"
 #include "engine/scenes/scenes.h"
 
 // Which letter (0..4) at scene time m > 2500: 300 ms for the first, then a

@@ -6,12 +6,12 @@
 #include <GL/glew.h>
 #include <cmath>
 
-#include "engine/assets.h"
-#include "engine/framebuffers.h"
-#include "engine/frameloop.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/playlist.h"
 #include "engine/models/models.h"
-#include "engine/playlist.h"
-#include "engine/scenes/draw.h"
+#include "engine/render/assets.h"
+#include "engine/render/draw.h"
+#include "engine/render/framebuffers.h"
 #include "engine/scenes/scenes.h"
 
 float stepmillis = 0.0f;

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/mapping.h"
-#include "engine/params.h"
-#include "engine/playlist.h"
-#include "engine/timeline.h"
+#include "engine/core/playlist.h"
+#include "engine/timeline/mapping.h"
+#include "engine/timeline/params.h"
+#include "engine/timeline/timeline.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

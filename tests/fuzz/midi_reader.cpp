@@ -2,7 +2,7 @@
 // through the event dump, and the same file through the timeline loader.
 #include <cstdint>
 
-#include "engine/timeline.h"
+#include "engine/timeline/timeline.h"
 #include "midi/mididump.h"
 #include "midi/midifile.h"
 #include "tests/fuzz/fuzz_input.h"

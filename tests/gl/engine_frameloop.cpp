@@ -4,13 +4,13 @@
 
 #include <GL/glew.h>
 
-#include "engine/assets.h"
-#include "engine/framebuffers.h"
-#include "engine/frameloop.h"
-#include "engine/playlist.h"
-#include "engine/shaders.h"
-#include "engine/soundtrack.h"
-#include "engine/yuvframe.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/playlist.h"
+#include "engine/core/soundtrack.h"
+#include "engine/render/assets.h"
+#include "engine/render/framebuffers.h"
+#include "engine/render/shaders.h"
+#include "engine/video/yuvframe.h"
 
 namespace {
 

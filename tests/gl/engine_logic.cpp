@@ -6,15 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio.h"
-#include "engine/assets.h"
 #include "engine/console/console.h"
 #include "engine/console/typing.h"
-#include "engine/frameloop.h"
-#include "engine/mapping.h"
-#include "engine/params.h"
-#include "engine/playlist.h"
-#include "engine/soundtrack.h"
-#include "engine/timeline.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/playlist.h"
+#include "engine/core/soundtrack.h"
+#include "engine/render/assets.h"
+#include "engine/timeline/mapping.h"
+#include "engine/timeline/params.h"
+#include "engine/timeline/timeline.h"
 
 namespace {
 

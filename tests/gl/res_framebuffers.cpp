@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/framebuffers.h"
-#include "engine/frameloop.h"
-#include "engine/heap.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/heap.h"
+#include "engine/render/framebuffers.h"
 #include "tests/support/glcontext.h"
 #include "tests/support/process.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/image.h"
+#include "engine/render/image.h"
 #include "tests/support/glcontext.h"
 
 #include "tests/fixtures/res_stb_write.h"

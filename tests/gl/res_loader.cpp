@@ -15,9 +15,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/assets.h"
 #include "engine/models/models.h"
-#include "engine/shaders.h"
+#include "engine/render/assets.h"
+#include "engine/render/shaders.h"
 #include "tests/fixtures/res_scenes.h"
 #include "tests/support/glcontext.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/image.h"
 #include "engine/models/models.h"
+#include "engine/render/image.h"
 #include "tests/fixtures/res_scenes.h"
 #include "tests/support/glcontext.h"
 

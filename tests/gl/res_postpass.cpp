@@ -8,13 +8,13 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/assets.h"
 #include "engine/console/console.h"
-#include "engine/framebuffers.h"
-#include "engine/frameloop.h"
-#include "engine/playlist.h"
-#include "engine/postpass.h"
-#include "engine/shaders.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/playlist.h"
+#include "engine/render/assets.h"
+#include "engine/render/framebuffers.h"
+#include "engine/render/postpass.h"
+#include "engine/render/shaders.h"
 #include "tests/support/glcontext.h"
 #include "toolkit/shader.h"
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/assets.h"
-#include "engine/shaders.h"
+#include "engine/render/assets.h"
+#include "engine/render/shaders.h"
 #include "tests/support/glcontext.h"
 
 using testing::internal::CaptureStderr;

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/params.h"
-#include "engine/playlist.h"
+#include "engine/core/playlist.h"
 #include "engine/scenes/scenes.h"
+#include "engine/timeline/params.h"
 #include "tests/fixtures/scene_testing.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <cmath>
 #include <iterator>
 
-#include "engine/assets.h"
-#include "engine/framebuffers.h"
-#include "engine/frameloop.h"
-#include "engine/playlist.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/playlist.h"
+#include "engine/render/assets.h"
+#include "engine/render/framebuffers.h"
 #include "engine/scenes/scenes.h"
 #include "tests/fixtures/scene_testing.h"
 #include "tests/support/passrecorder.h"

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/playlist.h"
 #include "engine/models/models.h"
-#include "engine/playlist.h"
 #include "engine/scenes/scenes.h"
 #include "tests/fixtures/scene_testing.h"
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "engine/assets.h"
+#include "engine/render/assets.h"
 #include "tests/fixtures/scene_testing.h"
 #include "tests/support/passrecorder.h"
 

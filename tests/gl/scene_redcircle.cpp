@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/playlist.h"
+#include "engine/core/playlist.h"
 #include "engine/scenes/scenes.h"
 #include "tests/fixtures/scene_testing.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <thread>
 
-#include "engine/assets.h"
-#include "engine/framebuffers.h"
-#include "engine/frameloop.h"
+#include "engine/core/frameloop.h"
+#include "engine/render/assets.h"
+#include "engine/render/framebuffers.h"
+#include "engine/render/shaders.h"
 #include "engine/scenes/scenes.h"
-#include "engine/shaders.h"
-#include "engine/yuvframe.h"
+#include "engine/video/yuvframe.h"
 #include "tests/support/glcontext.h"
 #include "tools/lib/theora_clip.h"
 

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/assets.h"
-#include "engine/frameloop.h"
-#include "engine/playlist.h"
-#include "engine/soundtrack.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/playlist.h"
+#include "engine/core/soundtrack.h"
+#include "engine/render/assets.h"
 #include "tools/lib/mp3encode.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/heap.h"
+#include "engine/core/heap.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "engine/assets.h"
 #include "engine/console/console.h"
 #include "engine/console/typing.h"
-#include "engine/playlist.h"
+#include "engine/core/playlist.h"
+#include "engine/render/assets.h"
 #include "engine/scenes/scenes.h"
 #include "toolkit/vector.h"
 

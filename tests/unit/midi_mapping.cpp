@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/ggets.h"
-#include "engine/mapping.h"
-#include "engine/timeline.h"
+#include "engine/timeline/ggets.h"
+#include "engine/timeline/mapping.h"
+#include "engine/timeline/timeline.h"
 #include "tests/unit/midi_testing.h"
 
 namespace {

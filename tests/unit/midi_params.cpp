@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/mapping.h"
-#include "engine/params.h"
-#include "engine/playlist.h"
-#include "engine/timeline.h"
+#include "engine/core/playlist.h"
+#include "engine/timeline/mapping.h"
+#include "engine/timeline/params.h"
+#include "engine/timeline/timeline.h"
 
 namespace {
 

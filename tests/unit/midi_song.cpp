@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/mapping.h"
-#include "engine/params.h"
-#include "engine/playlist.h"
-#include "engine/timeline.h"
+#include "engine/core/playlist.h"
+#include "engine/timeline/mapping.h"
+#include "engine/timeline/params.h"
+#include "engine/timeline/timeline.h"
 #include "tests/unit/midi_testing.h"
 #include "tools/lib/midi_song.h"
 

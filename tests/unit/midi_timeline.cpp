@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/timeline.h"
+#include "engine/timeline/timeline.h"
 #include "tests/unit/midi_testing.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 #include <unistd.h>
 
-#include "engine/image.h"
+#include "engine/render/image.h"
 
 #include "tests/fixtures/res_stb_write.h"
 

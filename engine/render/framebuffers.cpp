@@ -1,11 +1,11 @@
-#include "engine/framebuffers.h"
+#include "engine/render/framebuffers.h"
 
 #include <GL/glew.h>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 
-#include "engine/frameloop.h"
+#include "engine/core/frameloop.h"
 
 unsigned int fb = 0, fb_tex = 0, depth_rb = 0;
 unsigned int fb2 = 0, fb_tex2 = 0, depth_rb2 = 0;

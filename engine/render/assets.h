@@ -71,7 +71,7 @@ extern int textures[36];            // GL texture names; tex_noise is never load
 extern int room_texnum;             // 0..2: the room image the eye scene shows
 extern bool assets_loaded;          // false until the loader scene has loaded every asset
 
-// Loader progress (shader_index, the shader cursor, is in engine/shaders.h).
+// Loader progress (shader_index, the shader cursor, is in engine/render/shaders.h).
 extern int texture_index;           // next image to load, 0..36
 extern const int skip_frames;       // one item every skip_frames calls: 10
 extern int skip_frames_count;       // calls since the last loading call

@@ -1,14 +1,14 @@
-#include "engine/assets.h"
+#include "engine/render/assets.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <cstdlib>
 #include <utility>
 
-#include "engine/image.h"
 #include "engine/models/models.h"
+#include "engine/render/image.h"
+#include "engine/render/shaders.h"
 #include "engine/scenes/scenes.h"
-#include "engine/shaders.h"
 
 const char* shaderss[10] = {
     "vellumar_shaders/v3f-t2f-c4f.frag",

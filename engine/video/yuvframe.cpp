@@ -1,10 +1,10 @@
-#include "engine/yuvframe.h"
+#include "engine/video/yuvframe.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/assets.h"
-#include "engine/frameloop.h"
+#include "engine/core/frameloop.h"
+#include "engine/render/assets.h"
 
 // A plane texture not made yet.
 static const GLuint NO_TEXTURE = (GLuint)-1;

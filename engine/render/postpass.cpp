@@ -1,13 +1,13 @@
-#include "engine/postpass.h"
+#include "engine/render/postpass.h"
 
 #include <GL/glew.h>
 
-#include "engine/assets.h"
 #include "engine/console/console.h"
-#include "engine/framebuffers.h"
-#include "engine/frameloop.h"
-#include "engine/playlist.h"
-#include "engine/scenes/draw.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/playlist.h"
+#include "engine/render/assets.h"
+#include "engine/render/draw.h"
+#include "engine/render/framebuffers.h"
 #include "toolkit/mat4.h"
 
 void VHSPost(float effuon)

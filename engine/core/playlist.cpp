@@ -1,11 +1,11 @@
-#include "engine/playlist.h"
+#include "engine/core/playlist.h"
 
 #include <cstdlib>
 
 #include "engine/console/console.h"
 #include "engine/console/typing.h"
-#include "engine/frameloop.h"
-#include "engine/assets.h"
+#include "engine/core/frameloop.h"
+#include "engine/render/assets.h"
 #include "engine/scenes/scenes.h"
 #include "toolkit/vector.h"
 

@@ -1,11 +1,11 @@
-#include "engine/params.h"
+#include "engine/timeline/params.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "engine/mapping.h"
-#include "engine/playlist.h"
-#include "engine/timeline.h"
+#include "engine/core/playlist.h"
+#include "engine/timeline/mapping.h"
+#include "engine/timeline/timeline.h"
 
 int scene_shader_params[16] = {-1};
 int scene_shader_param_type[16] = {-1};

@@ -1,16 +1,16 @@
-#include "engine/frameloop.h"
+#include "engine/core/frameloop.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/framebuffers.h"
-#include "engine/assets.h"
-#include "engine/params.h"
-#include "engine/playlist.h"
-#include "engine/postpass.h"
-#include "engine/soundtrack.h"
+#include "engine/core/playlist.h"
+#include "engine/core/soundtrack.h"
+#include "engine/render/assets.h"
+#include "engine/render/framebuffers.h"
+#include "engine/render/postpass.h"
+#include "engine/timeline/params.h"
 
 int frame = 0;
 console_t* console = nullptr;

@@ -1,12 +1,12 @@
-#include "engine/mapping.h"
+#include "engine/timeline/mapping.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/ggets.h"
-#include "engine/timeline.h"
+#include "engine/timeline/ggets.h"
+#include "engine/timeline/timeline.h"
 
 int mapping_paramnum[MAPPING_ROWS];
 char mapping_trackname[MAPPING_ROWS][MAPPING_NAME_SIZE];

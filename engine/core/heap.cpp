@@ -1,4 +1,4 @@
-#include "engine/heap.h"
+#include "engine/core/heap.h"
 
 #include <malloc.h>
 

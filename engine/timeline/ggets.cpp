@@ -1,4 +1,4 @@
-#include "engine/ggets.h"
+#include "engine/timeline/ggets.h"
 
 #include <cstdlib>
 

@@ -1,14 +1,14 @@
-#include "engine/startup.h"
+#include "engine/core/startup.h"
 
 #include <cstdio>
 
 #include "engine/console/console.h"
-#include "engine/frameloop.h"
-#include "engine/heap.h"
-#include "engine/mapping.h"
-#include "engine/soundtrack.h"
-#include "engine/timeline.h"
-#include "engine/yuvframe.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/heap.h"
+#include "engine/core/soundtrack.h"
+#include "engine/timeline/mapping.h"
+#include "engine/timeline/timeline.h"
+#include "engine/video/yuvframe.h"
 #include "oggplayer/oggplayer.h"
 #include "toolkit/shader.h"
 

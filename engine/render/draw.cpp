@@ -1,4 +1,4 @@
-#include "engine/scenes/draw.h"
+#include "engine/render/draw.h"
 
 #include <GL/glew.h>
 

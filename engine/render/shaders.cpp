@@ -1,10 +1,10 @@
-#include "engine/shaders.h"
+#include "engine/render/shaders.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "engine/assets.h"
+#include "engine/render/assets.h"
 
 int shader_index = 1;
 

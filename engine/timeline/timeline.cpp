@@ -1,4 +1,4 @@
-#include "engine/timeline.h"
+#include "engine/timeline/timeline.h"
 
 #include <algorithm>
 #include <cstdio>

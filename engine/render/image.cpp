@@ -1,4 +1,4 @@
-#include "engine/image.h"
+#include "engine/render/image.h"
 
 #include <algorithm>
 #include <condition_variable>

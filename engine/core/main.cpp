@@ -1,7 +1,7 @@
 // Vornak: the show's entry point. Start-up runs in its fixed order, then the
 // windowing toolkit's main loop plays the show by the soundtrack's clock.
-#include "engine/frameloop.h"
-#include "engine/startup.h"
+#include "engine/core/frameloop.h"
+#include "engine/core/startup.h"
 
 static int PlayLive()
 {

@@ -1,10 +1,10 @@
-#include "engine/soundtrack.h"
+#include "engine/core/soundtrack.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/playlist.h"
+#include "engine/core/playlist.h"
 
 DWORD music_channel = 0;
 int music_started = -1;
