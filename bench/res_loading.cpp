@@ -46,6 +46,7 @@
 #include "engine/core/startup.h"
 #include "engine/render/assets.h"
 #include "engine/render/shaders.h"
+#include "engine/scenes/loader.h"
 
 namespace {
 

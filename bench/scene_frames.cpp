@@ -37,6 +37,7 @@
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
 #include "engine/render/postpass.h"
+#include "engine/scenes/loader.h"
 #include "engine/timeline/mapping.h"
 #include "engine/timeline/params.h"
 #include "engine/timeline/timeline.h"

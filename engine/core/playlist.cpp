@@ -5,7 +5,7 @@
 #include "engine/console/console.h"
 #include "engine/console/typing.h"
 #include "engine/core/frameloop.h"
-#include "engine/render/assets.h"
+#include "engine/scenes/loader.h"
 #include "engine/scenes/scenes.h"
 #include "toolkit/vector.h"
 

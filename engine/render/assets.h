@@ -1,11 +1,6 @@
-// The asset tables (shader programs and images, indexed by the enumerations
-// the scenes use) and the loader scene, which loads them a little per frame.
-//
-// Nothing is loaded before the window opens. Scene 0, the loader, loads one
-// item on every tenth call: the shader programs of slots 1 to 9, then images
-// 0 to 35, then both models in one go; 46 items, so assets_loaded becomes
-// true on the 460th call. The other nine calls of ten clear the window to a
-// pale cream and swap, so the window keeps being redrawn while loading.
+// The asset tables: the shader programs and images the scenes use, indexed
+// by the enumerations below. The loader scene (engine/scenes/loader.h) fills
+// them a little per frame once the window is open; nothing is loaded before.
 #pragma once
 
 // Shader table slots. Slot 0 names the console's fragment shader, which
@@ -70,23 +65,3 @@ extern const char* texturess[37];
 extern int textures[36];            // GL texture names; tex_noise is never loaded
 extern int room_texnum;             // 0..2: the room image the eye scene shows
 extern bool assets_loaded;          // false until the loader scene has loaded every asset
-
-// Loader progress (shader_index, the shader cursor, is in engine/render/shaders.h).
-extern int texture_index;           // next image to load, 0..36
-extern const int skip_frames;       // one item every skip_frames calls: 10
-extern int skip_frames_count;       // calls since the last loading call
-
-// Scene 0's render callback. A loading call loads one item and draws
-// nothing; the others clear to (1.0, 1.0, 0.96, 1.0), swap and ask for the
-// next display at once. Once everything is loaded it does nothing at all:
-// should scene 0 stay current, the post pass keeps showing the last scene
-// image and nothing is loaded twice.
-void Loader();
-
-// Loads image texture_index (LoadTexture, rows bottom-up) and moves on; false,
-// doing nothing, once images 0 to 35 are in. tex_noise is never loaded.
-bool LoadTextures();
-
-// Imports both models and registers their textures (kapsule, then
-// zandothree). Imports only on the first call; returns true.
-bool Load3DAssets();

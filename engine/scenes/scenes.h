@@ -1,5 +1,5 @@
-// The show's scenes: one render callback each (scene 0, the loader, lives
-// with the asset tables). Each draws into the offscreen targets and leaves
+// The show's scenes: one render callback each (scene 0, the loader, is in
+// engine/scenes/loader.h). Each draws into the offscreen targets and leaves
 // its image in fake_framebuffer for the post pass; the shared geometry and
 // uniform setters are in engine/render/draw.h.
 #pragma once

@@ -10,6 +10,7 @@
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
 #include "engine/render/shaders.h"
+#include "engine/scenes/loader.h"
 #include "engine/video/yuvframe.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "engine/models/models.h"
 #include "engine/render/assets.h"
 #include "engine/render/shaders.h"
+#include "engine/scenes/loader.h"
 #include "tests/fixtures/res_scenes.h"
 #include "tests/support/glcontext.h"
 

@@ -10,6 +10,7 @@
 #include "engine/console/typing.h"
 #include "engine/core/playlist.h"
 #include "engine/render/assets.h"
+#include "engine/scenes/loader.h"
 #include "engine/scenes/scenes.h"
 #include "toolkit/vector.h"
 
