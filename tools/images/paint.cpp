@@ -11,85 +11,28 @@
 // composited in float RGBA; text comes from the Vera and 3270 faces through
 // stb_truetype. Everything random comes from fixed seeds, so the output is
 // the same on every run.
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
+#include "tools/images/paint.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <string>
-#include <vector>
 
+// The stb libraries are compiled here, once for the whole program.
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
-#define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 #define STB_PERLIN_IMPLEMENTATION
 #include <stb_perlin.h>
 
-namespace {
-
 const char* const FONT_BOLD = "/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBd.ttf";
 const char* const FONT_SERIF = "/usr/share/fonts/truetype/ttf-bitstream-vera/VeraSeBd.ttf";
 const char* const FONT_TERMINAL = "/usr/share/fonts/truetype/3270/3270-Regular.ttf";
 
-const float PI = 3.14159265f;
-
-// --- basics -------------------------------------------------------------------
-
-struct Rng {
-    uint64_t state;
-    explicit Rng(uint64_t seed) : state(seed * 6364136223846793005ull + 1442695040888963407ull) {}
-    uint32_t next()
-    {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        uint32_t x = (uint32_t)(((state >> 18) ^ state) >> 27);
-        uint32_t rot = (uint32_t)(state >> 59);
-        return (x >> rot) | (x << ((32 - rot) & 31));
-    }
-    float uniform() { return (next() >> 8) * (1.0f / 16777216.0f); }
-    float range(float a, float b) { return a + (b - a) * uniform(); }
-    int below(int n) { return (int)(uniform() * n) % n; }
-};
-
-struct Colour {
-    float r, g, b, a;
-};
-
-Colour rgb(float r, float g, float b, float a = 1.0f) { return {r, g, b, a}; }
-Colour hex(uint32_t v, float a = 1.0f)
-{
-    return {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f, a};
-}
-Colour mix(Colour x, Colour y, float t)
-{
-    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
-}
-Colour scale(Colour c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
-
-float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
-float smooth(float e0, float e1, float x)
-{
-    float t = clamp01((x - e0) / (e1 - e0));
-    return t * t * (3 - 2 * t);
-}
-
-struct Vec {
-    float x, y;
-};
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
-Vec operator*(Vec a, float k) { return {a.x * k, a.y * k}; }
-float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
-float length(Vec a) { return std::sqrt(dot(a, a)); }
-
 // --- signed distances (negative inside, in pixels) ----------------------------
 
-float sd_circle(Vec p, Vec c, float r) { return length(p - c) - r; }
-
-float sd_box(Vec p, Vec c, Vec half, float radius = 0)
+float sd_box(Vec p, Vec c, Vec half, float radius)
 {
     Vec d = {std::fabs(p.x - c.x) - half.x + radius, std::fabs(p.y - c.y) - half.y + radius};
     Vec outside = {std::max(d.x, 0.0f), std::max(d.y, 0.0f)};
@@ -125,224 +68,157 @@ float sd_polygon(Vec p, const std::vector<Vec>& v)
 
 // --- masks and canvases ---------------------------------------------------------
 
-struct Mask {
-    int w, h;
-    std::vector<float> v;
-    Mask(int w_, int h_) : w(w_), h(h_), v((size_t)w_ * h_, 0.0f) {}
-    float& at(int x, int y) { return v[(size_t)y * w + x]; }
-    float get(int x, int y) const { return v[(size_t)y * w + x]; }
+void Mask::polygon(const std::vector<Vec>& pts, float soft)
+{
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (Vec p : pts) {
+        x0 = std::min(x0, p.x); y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x); y1 = std::max(y1, p.y);
+    }
+    add(x0, y0, x1, y1, [&](Vec p) { return sd_polygon(p, pts); }, soft);
+}
 
-    // Adds the inside of an SDF (anti-aliased over `soft` pixels), visiting
-    // only the pixels of the box (x0, y0)-(x1, y1).
-    template <typename F>
-    void add(float x0, float y0, float x1, float y1, F sdf, float soft = 1.0f)
-    {
-        int ix0 = std::max(0, (int)std::floor(x0) - 2), iy0 = std::max(0, (int)std::floor(y0) - 2);
-        int ix1 = std::min(w, (int)std::ceil(x1) + 2), iy1 = std::min(h, (int)std::ceil(y1) + 2);
-        for (int y = iy0; y < iy1; y++)
-            for (int x = ix0; x < ix1; x++) {
-                float d = sdf(Vec{x + 0.5f, y + 0.5f});
-                float c = clamp01(0.5f - d / soft);
-                if (c > at(x, y)) at(x, y) = c;
-            }
-    }
-    void circle(Vec c, float r, float soft = 1) { add(c.x - r, c.y - r, c.x + r, c.y + r, [&](Vec p) { return sd_circle(p, c, r); }, soft); }
-    void box(Vec c, Vec half, float radius = 0, float soft = 1)
-    {
-        add(c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y, [&](Vec p) { return sd_box(p, c, half, radius); }, soft);
-    }
-    void segment(Vec a, Vec b, float r, float soft = 1)
-    {
-        add(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::max(a.x, b.x) + r, std::max(a.y, b.y) + r,
-            [&](Vec p) { return sd_segment(p, a, b, r); }, soft);
-    }
-    void ellipse(Vec c, Vec radii, float soft = 1)
-    {
-        add(c.x - radii.x, c.y - radii.y, c.x + radii.x, c.y + radii.y, [&](Vec p) { return sd_ellipse(p, c, radii); }, soft);
-    }
-    void polygon(const std::vector<Vec>& pts, float soft = 1)
-    {
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        for (Vec p : pts) {
-            x0 = std::min(x0, p.x); y0 = std::min(y0, p.y);
-            x1 = std::max(x1, p.x); y1 = std::max(y1, p.y);
-        }
-        add(x0, y0, x1, y1, [&](Vec p) { return sd_polygon(p, pts); }, soft);
-    }
-    void polyline(const std::vector<Vec>& pts, float r)
-    {
-        for (size_t i = 1; i < pts.size(); i++) segment(pts[i - 1], pts[i], r);
-    }
-    void subtract(const Mask& other)
-    {
-        for (size_t i = 0; i < v.size(); i++) v[i] = std::min(v[i], 1.0f - other.v[i]);
-    }
-    // Three box blurs: close to a Gaussian of the given radius.
-    Mask blurred(int radius) const
-    {
-        Mask out = *this;
-        std::vector<float> line;
-        for (int pass = 0; pass < 3; pass++) {
-            for (int dir = 0; dir < 2; dir++) {
-                int n = dir ? h : w, lines = dir ? w : h;
-                line.resize(n);
-                for (int l = 0; l < lines; l++) {
-                    auto idx = [&](int i) { return dir ? (size_t)i * w + l : (size_t)l * w + i; };
-                    float sum = 0;
-                    for (int i = -radius; i <= radius; i++) sum += out.v[idx(std::min(n - 1, std::max(0, i)))];
-                    for (int i = 0; i < n; i++) {
-                        line[i] = sum / (2 * radius + 1);
-                        sum += out.v[idx(std::min(n - 1, i + radius + 1))] - out.v[idx(std::max(0, i - radius))];
-                    }
-                    for (int i = 0; i < n; i++) out.v[idx(i)] = line[i];
+void Mask::polyline(const std::vector<Vec>& pts, float r)
+{
+    for (size_t i = 1; i < pts.size(); i++) segment(pts[i - 1], pts[i], r);
+}
+
+void Mask::subtract(const Mask& other)
+{
+    for (size_t i = 0; i < v.size(); i++) v[i] = std::min(v[i], 1.0f - other.v[i]);
+}
+
+Mask Mask::blurred(int radius) const
+{
+    Mask out = *this;
+    std::vector<float> line;
+    for (int pass = 0; pass < 3; pass++) {
+        for (int dir = 0; dir < 2; dir++) {
+            int n = dir ? h : w, lines = dir ? w : h;
+            line.resize(n);
+            for (int l = 0; l < lines; l++) {
+                auto idx = [&](int i) { return dir ? (size_t)i * w + l : (size_t)l * w + i; };
+                float sum = 0;
+                for (int i = -radius; i <= radius; i++) sum += out.v[idx(std::min(n - 1, std::max(0, i)))];
+                for (int i = 0; i < n; i++) {
+                    line[i] = sum / (2 * radius + 1);
+                    sum += out.v[idx(std::min(n - 1, i + radius + 1))] - out.v[idx(std::max(0, i - radius))];
                 }
+                for (int i = 0; i < n; i++) out.v[idx(i)] = line[i];
             }
         }
-        return out;
     }
-};
+    return out;
+}
 
-struct Canvas {
-    int w, h;
-    std::vector<Colour> px;
-    Canvas(int w_, int h_, Colour c = rgb(0, 0, 0, 1)) : w(w_), h(h_), px((size_t)w_ * h_, c) {}
-    Colour& at(int x, int y) { return px[(size_t)y * w + x]; }
+void Canvas::paint(const Mask& m, Colour c, float opacity)
+{
+    paint(m, [&](float, float) { return c; }, opacity);
+}
 
-    template <typename F>
-    void fill(F colour_at)
-    {
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) at(x, y) = colour_at(x + 0.5f, y + 0.5f);
+void Canvas::glow(const Mask& m, Colour c, int radius, float strength)
+{
+    Mask g = m.blurred(radius);
+    for (size_t i = 0; i < px.size(); i++) {
+        float k = g.v[i] * strength * c.a;
+        px[i].r += c.r * k;
+        px[i].g += c.g * k;
+        px[i].b += c.b * k;
     }
-    // Paints colour_at through the mask ("over" compositing).
-    template <typename F>
-    void paint(const Mask& m, F colour_at, float opacity = 1.0f)
-    {
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                float c = m.get(x, y);
-                if (c <= 0) continue;
-                Colour s = colour_at(x + 0.5f, y + 0.5f);
-                float a = c * s.a * opacity;
-                Colour& d = at(x, y);
-                float out_a = a + d.a * (1 - a);
-                if (out_a <= 0) continue;
-                d.r = (s.r * a + d.r * d.a * (1 - a)) / out_a;
-                d.g = (s.g * a + d.g * d.a * (1 - a)) / out_a;
-                d.b = (s.b * a + d.b * d.a * (1 - a)) / out_a;
-                d.a = out_a;
-            }
-    }
-    void paint(const Mask& m, Colour c, float opacity = 1.0f)
-    {
-        paint(m, [&](float, float) { return c; }, opacity);
-    }
-    // Adds light: the mask blurred, times the colour (colour only, alpha kept).
-    void glow(const Mask& m, Colour c, int radius, float strength = 1.0f)
-    {
-        Mask g = m.blurred(radius);
-        for (size_t i = 0; i < px.size(); i++) {
-            float k = g.v[i] * strength * c.a;
-            px[i].r += c.r * k;
-            px[i].g += c.g * k;
-            px[i].b += c.b * k;
+}
+
+void Canvas::finish(uint64_t seed, float grain, float vignette, float warmth)
+{
+    Rng rng(seed);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            Colour& c = at(x, y);
+            float u = (x + 0.5f) / w - 0.5f, v = (y + 0.5f) / h - 0.5f;
+            float k = 1.0f - vignette * (u * u + v * v) * 1.6f;
+            float n = (rng.uniform() + rng.uniform() - 1.0f) * grain;
+            c.r = c.r * k * (1 + 0.06f * warmth) + n;
+            c.g = c.g * k * (1 + 0.01f * warmth) + n;
+            c.b = c.b * k * (1 - 0.08f * warmth) + n * 1.2f;
         }
+}
+
+std::vector<unsigned char> Canvas::bytes(int channels) const
+{
+    std::vector<unsigned char> out((size_t)w * h * channels);
+    for (size_t i = 0; i < px.size(); i++) {
+        const Colour& c = px[i];
+        float v[4] = {c.r, c.g, c.b, c.a};
+        for (int k = 0; k < channels; k++) out[i * channels + k] = (unsigned char)std::lround(clamp01(v[k]) * 255.0f);
     }
-    // The common look of the photographs: warm, soft-cornered, grainy.
-    void finish(uint64_t seed, float grain = 0.045f, float vignette = 0.55f, float warmth = 1.0f)
-    {
-        Rng rng(seed);
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                Colour& c = at(x, y);
-                float u = (x + 0.5f) / w - 0.5f, v = (y + 0.5f) / h - 0.5f;
-                float k = 1.0f - vignette * (u * u + v * v) * 1.6f;
-                float n = (rng.uniform() + rng.uniform() - 1.0f) * grain;
-                c.r = c.r * k * (1 + 0.06f * warmth) + n;
-                c.g = c.g * k * (1 + 0.01f * warmth) + n;
-                c.b = c.b * k * (1 - 0.08f * warmth) + n * 1.2f;
-            }
-    }
-    std::vector<unsigned char> bytes(int channels) const
-    {
-        std::vector<unsigned char> out((size_t)w * h * channels);
-        for (size_t i = 0; i < px.size(); i++) {
-            const Colour& c = px[i];
-            float v[4] = {c.r, c.g, c.b, c.a};
-            for (int k = 0; k < channels; k++) out[i * channels + k] = (unsigned char)std::lround(clamp01(v[k]) * 255.0f);
-        }
-        return out;
-    }
-};
+    return out;
+}
 
 // --- text ---------------------------------------------------------------------
 
-struct Font {
-    std::vector<unsigned char> data;
-    stbtt_fontinfo info;
-    explicit Font(const char* path)
-    {
-        FILE* f = fopen(path, "rb");
-        if (!f) {
-            fprintf(stderr, "make_images: can't open font %s\n", path);
-            exit(1);
-        }
-        fseek(f, 0, SEEK_END);
-        data.resize((size_t)ftell(f));
-        rewind(f);
-        if (fread(data.data(), 1, data.size(), f) != data.size()) {
-            fprintf(stderr, "make_images: can't read font %s\n", path);
-            exit(1);
-        }
-        fclose(f);
-        if (!stbtt_InitFont(&info, data.data(), 0)) {
-            fprintf(stderr, "make_images: bad font %s\n", path);
-            exit(1);
-        }
+Font::Font(const char* path)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f) {
+        fprintf(stderr, "make_images: can't open font %s\n", path);
+        exit(1);
     }
-    float width(const std::string& text, float size) const
-    {
-        float s = stbtt_ScaleForPixelHeight(&info, size), x = 0;
-        for (size_t i = 0; i < text.size(); i++) {
-            int advance, lsb;
-            stbtt_GetCodepointHMetrics(&info, (unsigned char)text[i], &advance, &lsb);
-            x += advance * s;
-            if (i + 1 < text.size()) x += s * stbtt_GetCodepointKernAdvance(&info, (unsigned char)text[i], (unsigned char)text[i + 1]);
+    fseek(f, 0, SEEK_END);
+    data.resize((size_t)ftell(f));
+    rewind(f);
+    if (fread(data.data(), 1, data.size(), f) != data.size()) {
+        fprintf(stderr, "make_images: can't read font %s\n", path);
+        exit(1);
+    }
+    fclose(f);
+    if (!stbtt_InitFont(&info, data.data(), 0)) {
+        fprintf(stderr, "make_images: bad font %s\n", path);
+        exit(1);
+    }
+}
+
+float Font::width(const std::string& text, float size) const
+{
+    float s = stbtt_ScaleForPixelHeight(&info, size), x = 0;
+    for (size_t i = 0; i < text.size(); i++) {
+        int advance, lsb;
+        stbtt_GetCodepointHMetrics(&info, (unsigned char)text[i], &advance, &lsb);
+        x += advance * s;
+        if (i + 1 < text.size()) x += s * stbtt_GetCodepointKernAdvance(&info, (unsigned char)text[i], (unsigned char)text[i + 1]);
+    }
+    return x;
+}
+
+void Font::draw(Mask& m, const std::string& text, float x, float y, float size) const
+{
+    float s = stbtt_ScaleForPixelHeight(&info, size);
+    for (size_t i = 0; i < text.size(); i++) {
+        int ch = (unsigned char)text[i];
+        float fx = x - std::floor(x);
+        int x0, y0, x1, y1;
+        stbtt_GetCodepointBitmapBoxSubpixel(&info, ch, s, s, fx, 0, &x0, &y0, &x1, &y1);
+        int gw = x1 - x0, gh = y1 - y0;
+        if (gw > 0 && gh > 0) {
+            std::vector<unsigned char> glyph((size_t)gw * gh);
+            stbtt_MakeCodepointBitmapSubpixel(&info, glyph.data(), gw, gh, gw, s, s, fx, 0, ch);
+            int ox = (int)std::floor(x) + x0, oy = (int)std::lround(y) + y0;
+            for (int gy = 0; gy < gh; gy++)
+                for (int gx = 0; gx < gw; gx++) {
+                    int px = ox + gx, py = oy + gy;
+                    if (px < 0 || py < 0 || px >= m.w || py >= m.h) continue;
+                    m.at(px, py) = std::max(m.at(px, py), glyph[(size_t)gy * gw + gx] / 255.0f);
+                }
         }
-        return x;
+        int advance, lsb;
+        stbtt_GetCodepointHMetrics(&info, ch, &advance, &lsb);
+        x += advance * s;
+        if (i + 1 < text.size()) x += s * stbtt_GetCodepointKernAdvance(&info, ch, (unsigned char)text[i + 1]);
     }
-    // Draws text with its baseline at y, starting at x, `size` pixels tall.
-    void draw(Mask& m, const std::string& text, float x, float y, float size) const
-    {
-        float s = stbtt_ScaleForPixelHeight(&info, size);
-        for (size_t i = 0; i < text.size(); i++) {
-            int ch = (unsigned char)text[i];
-            float fx = x - std::floor(x);
-            int x0, y0, x1, y1;
-            stbtt_GetCodepointBitmapBoxSubpixel(&info, ch, s, s, fx, 0, &x0, &y0, &x1, &y1);
-            int gw = x1 - x0, gh = y1 - y0;
-            if (gw > 0 && gh > 0) {
-                std::vector<unsigned char> glyph((size_t)gw * gh);
-                stbtt_MakeCodepointBitmapSubpixel(&info, glyph.data(), gw, gh, gw, s, s, fx, 0, ch);
-                int ox = (int)std::floor(x) + x0, oy = (int)std::lround(y) + y0;
-                for (int gy = 0; gy < gh; gy++)
-                    for (int gx = 0; gx < gw; gx++) {
-                        int px = ox + gx, py = oy + gy;
-                        if (px < 0 || py < 0 || px >= m.w || py >= m.h) continue;
-                        m.at(px, py) = std::max(m.at(px, py), glyph[(size_t)gy * gw + gx] / 255.0f);
-                    }
-            }
-            int advance, lsb;
-            stbtt_GetCodepointHMetrics(&info, ch, &advance, &lsb);
-            x += advance * s;
-            if (i + 1 < text.size()) x += s * stbtt_GetCodepointKernAdvance(&info, ch, (unsigned char)text[i + 1]);
-        }
-    }
-    void centred(Mask& m, const std::string& text, float cx, float baseline, float size) const
-    {
-        draw(m, text, cx - width(text, size) / 2, baseline, size);
-    }
-};
+}
+
+void Font::centred(Mask& m, const std::string& text, float cx, float baseline, float size) const
+{
+    draw(m, text, cx - width(text, size) / 2, baseline, size);
+}
 
 const Font& Bold() { static Font f(FONT_BOLD); return f; }
 const Font& Serif() { static Font f(FONT_SERIF); return f; }
@@ -372,14 +248,6 @@ void SavePng(const Canvas& c, const std::string& name)
     printf("make_images: %s %dx%d\n", path.c_str(), c.w, c.h);
 }
 
-// Pictures that fill the frame are painted on a 1024 x 512 canvas and stored
-// at the window's size: the scenes stretch them over the whole frame, so that
-// is the size they are seen at, and the renderer then samples them one to one
-// instead of filtering between mipmap levels on every pixel.
-const int SCREEN_W = 640, SCREEN_H = 360;
-
-// The canvas scaled to w x h by area averaging (alpha-weighted, so colour
-// under transparent pixels does not bleed into edges).
 Canvas Resampled(const Canvas& c, int w, int h)
 {
     // Source columns or rows that output pixel i covers, with their weights.
@@ -412,7 +280,7 @@ Canvas Resampled(const Canvas& c, int w, int h)
     return out;
 }
 
-Colour vgradient(Colour top, Colour bottom, float y, float h) { return mix(top, bottom, clamp01(y / h)); }
+namespace {
 
 // --- the night street -----------------------------------------------------------
 
