@@ -1,0 +1,13 @@
+// The pictures of the show's image table, one painter each. Every painter
+// writes its file, named after the comment, into data/gfx/ under the working
+// directory, and reports it on stdout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// stills.cpp
+void NightStreet();  // scene.jpg
+void FigureOne();    // dude1.jpg
+void FigureTwo();    // dude2.jpg
+void TheMask();      // mask.jpg
