@@ -11,3 +11,7 @@ void NightStreet();  // scene.jpg
 void FigureOne();    // dude1.jpg
 void FigureTwo();    // dude2.jpg
 void TheMask();      // mask.jpg
+
+// signs.cpp
+void Note();      // note.jpg
+void ExitSign();  // exit.jpg
