@@ -15,3 +15,7 @@ void TheMask();      // mask.jpg
 // signs.cpp
 void Note();      // note.jpg
 void ExitSign();  // exit.jpg
+
+// comics.cpp; n from 1 to 9
+void CopPage(int n);   // copkiller<n>.jpg
+void PripPage(int n);  // prip<n>.jpg
