@@ -19,3 +19,7 @@ void ExitSign();  // exit.jpg
 // comics.cpp; n from 1 to 9
 void CopPage(int n);   // copkiller<n>.jpg
 void PripPage(int n);  // prip<n>.jpg
+
+// shield.cpp
+void Aegis();                                           // aegis.jpg
+void OverlayLetter(int n, const std::string& letter);  // ll<n>.png
