@@ -23,3 +23,14 @@ void PripPage(int n);  // prip<n>.jpg
 // shield.cpp
 void Aegis();                                           // aegis.jpg
 void OverlayLetter(int n, const std::string& letter);  // ll<n>.png
+
+// eye_and_rooms.cpp
+void GrayEye();  // grayeye.jpg
+
+// How one room looks; the colours are 0xRRGGBB.
+struct RoomStyle {
+    uint32_t wall, floor, ceiling, light;
+    int furniture;  // 0 bed and lamp, 1 bath tiles and mirror, 2 television and chair
+};
+
+void Room(int n, const RoomStyle& s);  // room<n>.jpg
