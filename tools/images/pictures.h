@@ -34,3 +34,8 @@ struct RoomStyle {
 };
 
 void Room(int n, const RoomStyle& s);  // room<n>.jpg
+
+// overlays.cpp
+void TextOverlay();  // orvictext1.png
+void LogoTexture();  // zandogon.png
+void Noise();        // noise.jpg
