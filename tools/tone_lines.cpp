@@ -47,6 +47,7 @@ bool LoadMono(const std::string& path, std::vector<float>* mono, int* rate, std:
     return true;
 }
 
+// window: the length of the line's window in seconds.
 void PrintLine(const char* what, const ToneLine& line, double window)
 {
     printf("%-22s %5.1f %% of frames at %7.1f Hz, %6.1f-%6.1f s, median excess %+5.1f dB%s\n", what,
@@ -101,7 +102,7 @@ int main(int argc, char** argv)
             return 2;
         }
         std::string what = std::string("within ") + argv[i] + " s";
-        PrintLine(what.c_str(), WorstToneLine(map, rule, from, to), rule.window_seconds);
+        PrintLine(what.c_str(), WorstToneLine(map, rule, from, to), std::min(rule.window_seconds, to - from));
     }
     const char* top = getenv("TONE_TOP");
     printf("strongest lines:\n");
