@@ -138,7 +138,7 @@ std::vector<ToneLine> ToneLinesByBin(const ToneExcessMap& map, const ToneRule& r
         per_window = end_frame - first_frame;
     } else {
         for (double s = std::ceil(from / rule.step_seconds - 1e-9) * rule.step_seconds;; s += rule.step_seconds) {
-            size_t start = (size_t)std::lround(s / map.frame_seconds);
+            size_t start = std::max(first_frame, (size_t)std::lround(s / map.frame_seconds));
             if (start + per_window > end_frame) break;
             starts.push_back(start);
         }
