@@ -18,6 +18,7 @@
 #include "tests/support/process.h"
 #include "tools/lib/midi_synth.h"
 #include "tools/lib/mp3encode.h"
+#include "tools/lib/tone_lines.h"
 
 namespace {
 
@@ -64,6 +65,36 @@ TEST(SoundtrackMaster, LoudnessTruePeakBitRateAndLength)
            mp3.constant_bitrate ? " constant" : " variable", lufs, dbtp);
     EXPECT_NEAR(lufs, -14.0, 1.0);
     EXPECT_LE(dbtp, -1.0);
+}
+
+// --- Steady tones -----------------------------------------------------------------
+
+// No narrow line above 2.5 kHz stands 15 dB out of the mix around it in 80 %
+// of the frames of any 10-second window (tools/lib/tone_lines.h): a tone that
+// steady is heard as a whistle, as a pure partial in every ride hit was.
+TEST(SoundtrackMaster, NoSteadyToneAbove2500HzStandsOutOfTheMix)
+{
+    const DecodedMP3& mp3 = Soundtrack();
+    ASSERT_EQ(mp3.channels, 2);
+    std::vector<float> mono = MonoMix(mp3.samples);
+    ToneLine worst = WorstToneLine(MeasureToneExcess(mono, mp3.rate));
+    printf("tone lines: worst %.0f %% of frames at %.1f Hz, %.0f-%.0f s (median excess %+.1f dB)\n",
+           100.0 * worst.fraction, worst.hz, worst.start, worst.start + ToneRule().window_seconds, worst.excess_db);
+    EXPECT_LT(worst.fraction, 0.8) << "a steady tone at " << worst.hz << " Hz from " << worst.start << " s";
+
+    // The measure hears a whistle in this mix: a steady 3.2 kHz sine at
+    // -35 dBFS, about as far out of the mix as the old ride's sine stood,
+    // added to 20 s of the song where its high band is busiest (the red
+    // circle's ride, hats and snare).
+    const size_t from = 270 * (size_t)mp3.rate, length = 20 * (size_t)mp3.rate;
+    ASSERT_GE(mono.size(), from + length);
+    std::vector<float> whistled(mono.begin() + from, mono.begin() + from + length);
+    const double amplitude = std::pow(10.0, -35.0 / 20.0);
+    for (size_t i = 0; i < whistled.size(); i++)
+        whistled[i] += (float)(amplitude * std::sin(2.0 * PI * 3200.0 * (double)i / mp3.rate));
+    ToneLine whistle = WorstToneLine(MeasureToneExcess(whistled, mp3.rate));
+    EXPECT_GE(whistle.fraction, 0.9);
+    EXPECT_NEAR(whistle.hz, 3200.0, 3.0);
 }
 
 // --- Kick onsets ----------------------------------------------------------------

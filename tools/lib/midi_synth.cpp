@@ -507,8 +507,123 @@ double DrumSeconds(int note)
     }
 }
 
+bool IsCymbal(int note)
+{
+    switch (note) {
+    case 49: case 51: case 52: case 53: case 55: case 57: case 59: return true;
+    default: return false;
+    }
+}
+
+// A band-limited square wave (two PolyBLEP saws half a period apart),
+// phase in [0, 1).
+double SquareAt(double phase, double inc)
+{
+    double half = phase + 0.5;
+    return SawAt(phase, inc) - SawAt(half - std::floor(half), inc);
+}
+
+// The metal of a cymbal: six square waves at inharmonic ratios, multiplied
+// in pairs (ring modulation). Each product holds the sums and differences
+// of all the odd harmonics of both squares: a crowd of partials in no
+// harmonic order, the denser the higher. A single pure partial, however
+// bright, rings through hit after hit as one steady tone: a whistle, not a
+// cymbal. So no partial stays put either: every oscillator's pitch wanders
+// by a few cents at a few hertz, each at its own rate and phase, and each
+// hit is tuned a little apart from the last.
+struct MetalBank {
+    static const int COUNT = 6;
+    double phase[COUNT], inc[COUNT], wobble_hz[COUNT], wobble_phase[COUNT];
+    double wobbled[COUNT];  // this moment's increments
+
+    MetalBank(double base_hz, double rate, Noise* noise)
+    {
+        static const double RATIO[COUNT] = {1.0, 1.3716, 1.6187, 2.2791, 2.5127, 3.4309};
+        double hit = 1.0 + 0.02 * noise->Next();  // this hit's tuning, within ±2 %
+        for (int i = 0; i < COUNT; i++) {
+            phase[i] = 0.5 + 0.5 * noise->Next();
+            inc[i] = base_hz * RATIO[i] * hit * (1.0 + 0.005 * noise->Next()) / rate;
+            wobble_hz[i] = 2.5 + 1.5 * (double)i + 0.5 * noise->Next();
+            wobble_phase[i] = PI * noise->Next();
+            wobbled[i] = inc[i];
+        }
+    }
+
+    // About 7 cents of wander; the increments change every 16 samples.
+    double Next(size_t sample, double t)
+    {
+        if (sample % 16 == 0)
+            for (int i = 0; i < COUNT; i++)
+                wobbled[i] = inc[i] * (1.0 + 0.004 * std::sin(2.0 * PI * wobble_hz[i] * t + wobble_phase[i]));
+        double y = 0.0;
+        for (int i = 0; i < COUNT; i += 2)
+            y += SquareAt(phase[i], wobbled[i]) * SquareAt(phase[i + 1], wobbled[i + 1]);
+        for (int i = 0; i < COUNT; i++) {
+            phase[i] += wobbled[i];
+            if (phase[i] >= 1.0) phase[i] -= 1.0;
+        }
+        return y / 3.0;
+    }
+};
+
+// A cymbal's sound: the metal bank and noise, each through its own
+// high-pass (two stages), then both through a low-pass, with an extra share
+// of metal at the stroke (the stick's ping) that fades faster than the ring.
+// The bank's strongest partials (the sums and differences of the squares'
+// fundamentals and first harmonics) lie low and stand apart; the metal's
+// high-pass sits above them, where the crowd is dense, and the noise fills
+// the band below.
+struct CymbalSound {
+    double metal_hz;                  // the bank's lowest oscillator
+    double metal_low_hz, noise_low_hz;  // the high-passes
+    double high_hz;                   // the low-pass
+    double metal, noise;              // the two sources' levels
+    double ping, ping_tau;            // the stroke's extra metal, as a share of the ring's, and its decay (s)
+    double tau;                       // the ring's decay (s)
+};
+
+// The levels give each cymbal the energy of the noise cymbal it replaced,
+// so the kit's balance stays as it was.
+CymbalSound CymbalOf(int note)
+{
+    switch (note) {
+    case 51: case 59: return {300.0, 5000.0, 3000.0, 11000.0, 1.00, 0.38, 1.5, 0.06, 0.9};  // ride
+    case 53: return {360.0, 3500.0, 2000.0, 9000.0, 0.53, 0.17, 2.5, 0.25, 1.1};             // ride bell
+    case 52: return {220.0, 4000.0, 2500.0, 12000.0, 1.70, 0.58, 0.5, 0.05, 0.8};             // china
+    case 55: return {340.0, 6000.0, 4500.0, 14000.0, 1.45, 0.58, 0.5, 0.04, 0.4};             // splash
+    default: return {280.0, 5000.0, 3500.0, 13000.0, 1.30, 0.60, 0.5, 0.05, 1.0};             // crash
+    }
+}
+
+// Renders a cymbal into out, which is as long as the note's DrumSeconds; the
+// last 50 ms fade out, so a ring cut there does not click.
+void RenderCymbal(int note, size_t index, double rate, std::vector<float>* out)
+{
+    CymbalSound c = CymbalOf(note);
+    Noise noise((uint32_t)index + 1);
+    MetalBank metal(c.metal_hz, rate, &noise);
+    Filter metal_high[2], noise_high[2], low;
+    for (Filter& f : metal_high) f.Set(c.metal_low_hz, 0.7, rate);
+    for (Filter& f : noise_high) f.Set(c.noise_low_hz, 0.7, rate);
+    low.Set(c.high_hz, 0.7, rate);
+    double seconds = (double)out->size() / rate;
+    for (size_t i = 0; i < out->size(); i++) {
+        double t = i / rate;
+        double m = c.metal * (1.0 + c.ping * std::exp(-t / c.ping_tau)) * metal.Next(i, t);
+        double n = c.noise * noise.Next();
+        for (Filter& f : metal_high) f.Run(m, nullptr, &m);
+        for (Filter& f : noise_high) f.Run(n, nullptr, &n);
+        double fade = std::min(1.0, (seconds - t) / 0.05);
+        (*out)[i] = (float)(low.Run(m + n) * std::exp(-t / c.tau) * fade);
+    }
+}
+
 void RenderDrum(const Voice& v, size_t index, double rate, std::vector<float>* out)
 {
+    if (IsCymbal(v.note)) {
+        RenderCymbal(v.note, index, rate, out);
+        return;
+    }
     Noise noise((uint32_t)index + 1);
     Filter filter;
     double phase = 0.0;
@@ -518,8 +633,6 @@ void RenderDrum(const Voice& v, size_t index, double rate, std::vector<float>* o
     case 38: case 40: filter.Set(1500.0, 0.7, rate); break;
     case 39: filter.Set(1100.0, 1.5, rate); break;
     case 42: case 44: case 46: filter.Set(7500.0, 0.7, rate); break;
-    case 49: case 52: case 55: case 57: filter.Set(5000.0, 0.7, rate); break;
-    case 51: case 53: case 59: filter.Set(6000.0, 0.7, rate); break;
     case 37: filter.Set(2000.0, 3.0, rate); break;
     default: filter.Set(3000.0, 2.0, rate); break;
     }
@@ -558,16 +671,6 @@ void RenderDrum(const Voice& v, size_t index, double rate, std::vector<float>* o
             double hz = base.at(n) * (1.0 + 0.5 * at(t, 0.05));
             y = std::sin(2.0 * PI * phase) * at(t, 0.3);
             phase += hz / rate;
-            break;
-        }
-        case 49: case 52: case 55: case 57: {
-            filter.Run(noise.Next(), nullptr, &high);
-            y = 0.5 * high * at(t, n == 55 ? 0.4 : 1.0);
-            break;
-        }
-        case 51: case 53: case 59: {
-            filter.Run(noise.Next(), nullptr, &high);
-            y = 0.3 * high * at(t, 0.9) + 0.2 * std::sin(2.0 * PI * 3200.0 * t) * at(t, 0.4);
             break;
         }
         default: {

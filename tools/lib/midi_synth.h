@@ -15,7 +15,10 @@
 //   saw bass, detuned-saw strings and pads, brass, reeds, pipes, saw leads,
 //   and a sine bell for the rest; each with its own envelope.
 // - Channel 10 as a drum kit made from noise and swept sines: kicks,
-//   snares, claps, hi-hats, toms, cymbals; other drum notes are short clicks.
+//   snares, claps, hi-hats, toms; cymbals (crash, ride, ride bell, china,
+//   splash) from ring-modulated square waves at inharmonic, wandering
+//   pitches and noise, with no steady pure partial; other drum notes are
+//   short clicks.
 // - Channel volume (7), expression (11), pan (10) and the sustain pedal (64).
 // - A ping-pong echo on the melodic voices, then the master bus
 //   (mastering.h): a band limit and a true-peak limiter that bring the mix
