@@ -122,6 +122,12 @@ QWORD BASS_StreamGetFilePosition(DWORD handle, DWORD mode);
 // restart TRUE. A stream that has reached its end stops by itself.
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
 
+// Stops playback where it is heard now, so that the position stays there and
+// BASS_ChannelPlay (restart FALSE) continues from it. The sound the device
+// has already taken (one block, about 23 ms) still plays out. Pausing a
+// stream that is not playing succeeds and changes nothing.
+BOOL BASS_ChannelPause(DWORD handle);
+
 // Moves playback to pos bytes (rounded down to a whole sample frame). A
 // position past the end fails with BASS_ERROR_POSITION and changes nothing.
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode);

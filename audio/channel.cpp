@@ -70,6 +70,27 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
     return TRUE;
 }
 
+BOOL BASS_ChannelPause(DWORD handle)
+{
+    AudioStream* stream = AudioFindStream(handle);
+    if (!stream) return FALSE;
+    if (stream->decode_only) return AudioFail(BASS_ERROR_DECODE);
+    bool ok = true;
+    SDL_LockAudioDevice(audio_device->id);
+    if (stream->playing) {
+        double now = AudioNow();
+        // The decoder has run ahead of what is heard by the block the device
+        // holds: move it back, so that resuming plays on from the pause.
+        QWORD heard = audio_device->virtual_clock ? VirtualPosition(stream) : playback_clock_read(&stream->clock, now);
+        ok = Seek(stream, heard, now);
+        stream->playing = false;
+    }
+    SDL_UnlockAudioDevice(audio_device->id);
+    if (!ok) return AudioFail(BASS_ERROR_POSITION);
+    AudioOk();
+    return TRUE;
+}
+
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode)
 {
     AudioStream* stream = AudioFindStream(handle);

@@ -137,6 +137,15 @@ void console_delete(console_t* self)
     free(self);
 }
 
+void console_clear(console_t* self)
+{
+    if (!self) return;
+    FreeLines(self);
+    memset(self->input, 0, sizeof self->input);
+    memset(self->killring, 0, sizeof self->killring);
+    self->cursor = 0;
+}
+
 void console_connect(console_t* self, const char* signal, console_callback_t callback)
 {
     if (!self || !signal) return;

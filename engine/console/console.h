@@ -83,6 +83,11 @@ console_t* console_new();
 // calls it; the console lives for the whole run.
 void console_delete(console_t* self);
 
+// Empties the console as console_new left it: no lines, an empty input line
+// with the cursor at its start and an empty kill ring. The prompt, the
+// styles and the signal handlers stay.
+void console_clear(console_t* self);
+
 // Stores `callback` for the signal "activate", "complete", "history-next" or
 // "history-prev"; any other name is ignored.
 void console_connect(console_t* self, const char* signal, console_callback_t callback);

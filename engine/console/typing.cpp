@@ -72,3 +72,10 @@ void ConsoleLogic2(float dt)
     (void)dt;
     ReplayStep(keyrec2, keymillis2, SECOND_COUNT, &keyindex2, ElapsedMs(scene_start_millis));
 }
+
+void ResetTyping()
+{
+    keyindex = 0;
+    keyindex2 = 0;
+    console_clear(console);
+}

@@ -31,3 +31,7 @@ void on_key_press(unsigned char key);
 void ConsoleLogicLoader(float dt);  // scene 0, the loader: does nothing
 void ConsoleLogic(float dt);        // scene 1: the first recording, time 0 at 15750 ms of music
 void ConsoleLogic2(float dt);       // scene 3: the second recording, time 0 at the scene's start
+
+// Puts both recordings back to their first key and empties the console
+// (console_clear): the console and the replay as a run begins them.
+void ResetTyping();

@@ -20,3 +20,17 @@ void dummy(float dt);
 // change it sets scene_start_millis and empties the console's lines. A clock
 // outside every interval (negative, 320000 or more, NaN) changes nothing.
 void demo_playlist();
+
+// Where scene 1 to 7 begins and ends in music time (ms): the playlist's
+// interval for it, [start, end). Scene 0 and numbers outside 1-7 give 0.
+float SceneStartMillis(int scene);
+float SceneEndMillis(int scene);
+
+// Brings the playlist and the scene logic it runs to music time ms as a run
+// from 0 would have left them: the scene whose interval holds ms is current
+// with scene_start_millis at its boundary, the recorded typing has typed
+// every key due by ms (each recording while its own scene was current, all
+// at once) and the console holds what the playlist's scene changes left of
+// it. millis is ms afterwards. A time before 0 (or NaN) gives the state
+// before the first playlist step.
+void SeekPlaylist(float ms);

@@ -1,6 +1,7 @@
 #include "engine/core/soundtrack.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,6 +47,15 @@ void BassError(const char* text)
     exit(0);
 }
 
+// Sets millis from the stream's playback position.
+static void ReadMusicClock()
+{
+    QWORD position = BASS_ChannelGetPosition(music_channel, BASS_POS_BYTE);
+    double seconds = BASS_ChannelBytes2Seconds(music_channel, position);
+    // Rounded to single precision, scaled, and rounded again.
+    millis = (float)((double)(float)seconds * 1000.0);
+}
+
 void MusicStep()
 {
     if (music_started == -1) {
@@ -53,8 +63,38 @@ void MusicStep()
         music_started = 1;
         BASS_ChannelSetPosition(music_channel, START_POSITION_REQUEST, BASS_POS_BYTE);
     }
-    QWORD position = BASS_ChannelGetPosition(music_channel, BASS_POS_BYTE);
-    double seconds = BASS_ChannelBytes2Seconds(music_channel, position);
-    // Rounded to single precision, scaled, and rounded again.
-    millis = (float)((double)(float)seconds * 1000.0);
+    ReadMusicClock();
+}
+
+// Sample frames per millisecond (44100 Hz) and bytes per frame (16-bit stereo).
+static const double FRAMES_PER_MS = 44.1;
+static const QWORD FRAME_BYTES = 4;
+
+void CueMusic(float ms)
+{
+    // NaN and negative times are the start.
+    double frames = ms > 0.0f ? std::floor((double)ms * FRAMES_PER_MS + 0.5) : 0.0;
+    QWORD position = (QWORD)frames * FRAME_BYTES;
+    QWORD length = BASS_ChannelGetLength(music_channel, BASS_POS_BYTE);
+    if (length != UNKNOWN_LENGTH && position > length) position = length - length % FRAME_BYTES;
+    BASS_ChannelSetPosition(music_channel, position, BASS_POS_BYTE);
+}
+
+void SeekMusic(float ms)
+{
+    CueMusic(ms);
+    ReadMusicClock();
+}
+
+void PauseMusic()
+{
+    if (music_started == -1) return;
+    BASS_ChannelPause(music_channel);
+    ReadMusicClock();
+}
+
+void ResumeMusic()
+{
+    if (music_started == -1) return;
+    BASS_ChannelPlay(music_channel, FALSE);
 }

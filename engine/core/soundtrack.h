@@ -24,3 +24,20 @@ void BassError(const char* text);
 // soundtrack shorter than 323.13 s, so the request is refused and playback
 // starts at 0). Every call sets millis from the playback position.
 void MusicStep();
+
+// Moving the music clock (for starting at another moment and for the
+// studio's jumps). Music time ms is the sample frame nearest to ms
+// milliseconds, or the end of the soundtrack if ms lies past it.
+
+// Moves the stream to music time ms without touching millis: a stream that
+// has not started yet starts from there on the first music step (whose
+// request for byte 57000000 is refused as always), a playing one goes on
+// from there, a paused one stays paused there.
+void CueMusic(float ms);
+// CueMusic, then millis from the new position, as a music step reads it.
+void SeekMusic(float ms);
+// Stops the soundtrack where it is heard and sets millis there; the clock
+// stands still until ResumeMusic. Does nothing before playback has started.
+void PauseMusic();
+// Plays on from where PauseMusic stopped.
+void ResumeMusic();

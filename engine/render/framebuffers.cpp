@@ -102,3 +102,21 @@ void reshape(int width, int height)
     // ever seen would stay resident for the rest of the run.
     malloc_trim(0);
 }
+
+// Clears one target to `alpha` black; depth 1.0.
+static void ClearTarget(GLuint framebuffer, float alpha)
+{
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    glClearColor(0.0f, 0.0f, 0.0f, alpha);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void ResetTargets()
+{
+    glClearDepth(1.0);
+    ClearTarget(fb, 0.0f);
+    ClearTarget(fb2, 0.0f);
+    ClearTarget(fake_framebuffer, 1.0f);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, window_framebuffer);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+}

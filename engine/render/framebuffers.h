@@ -26,3 +26,10 @@ void InitFBO();
 // width or height (a minimised window) is logged and otherwise ignored: the
 // size and the targets stay as they were.
 void reshape(int width, int height);
+
+// Puts the three targets back as InitFBO makes them, for a picture that
+// starts fresh at another moment of the show: fb and fb2 cleared to
+// (0, 0, 0, 0), fake_framebuffer to opaque black, depth to 1.0. Leaves what
+// the post pass leaves: window_framebuffer bound, clear colour (0, 0, 0, 0)
+// and clear depth 1.0.
+void ResetTargets();

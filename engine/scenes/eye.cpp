@@ -44,6 +44,21 @@ static void CopyFeedback()
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, g_Width, g_Height);
 }
 
+bool StepEyeBeat()
+{
+    bool beat = scene_shader_params[0] == 65 && scene_shader_param_type[0] == 0;
+    bool clear = beat || noclearframes > 200;
+    if (clear) {
+        beatmode = -beatmode;
+        noclearframes = 0;
+    } else {
+        noclearframes += 1;
+    }
+    // While an accent note is held, each frame shows one of the rooms at random.
+    if (scene_shader_params[0] != -1 && scene_shader_param_type[0] == 0) room_texnum = rand() % 3;
+    return clear;
+}
+
 void EyeScene()
 {
     // From 225200 ms on, the layers' clock runs ahead: 50 s at once, then
@@ -59,15 +74,7 @@ void EyeScene()
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
     int q = scene_shader_params[1] / 127;  // 1 only while the flash slot holds 127
     glClearColor(0.7f * q, 0.4f * q, 0.8f * q, 0.9f - 0.005f * q);
-
-    bool beat = scene_shader_params[0] == 65 && scene_shader_param_type[0] == 0;
-    if (beat || noclearframes > 200) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        beatmode = -beatmode;
-        noclearframes = 0;
-    } else {
-        noclearframes += 1;
-    }
+    if (StepEyeBeat()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // Pass 1: fb through itself, turned 45 degrees. "texture1" keeps the 1
     // and unit 1 the room picture of the previous frame's pass 3.
@@ -122,7 +129,6 @@ void EyeScene()
     SetUniform(program, "height", (float)g_Height);
     SetUniform(program, "time", m / 100.0f);
     BindTexture(0, fb_tex);
-    if (scene_shader_params[0] != -1 && scene_shader_param_type[0] == 0) room_texnum = rand() % 3;
     BindTexture(1, textures[tex_room + room_texnum]);
     SetSampler(program, "texture0", 0);
     SetSampler(program, "texture1", 1);

@@ -33,6 +33,13 @@ extern int beatmode;
 extern int noclearframes;
 extern unsigned int eye_feedback_tex;
 
+// The eye scene's state for one frame, from the parameter slots: a beat
+// (note 65 on the accent slot) or more than 200 frames without one clears
+// fb and flips beatmode; while an accent note is held a room is picked at
+// random (room_texnum). Returns whether fb is cleared this frame. Called
+// once per frame, before the passes.
+bool StepEyeBeat();
+
 // Logo scene state, zero at start and never reset: the step clock, the scene
 // time of the first frame at the front limit, the scene time the pan began,
 // and the time since then.
@@ -40,3 +47,8 @@ extern float stepmillis;
 extern float startti;
 extern float startti2;
 extern float pantime;
+
+// The logo's step clock for one frame at scene time m: moves the state above
+// on and returns the logo's distance (zoom), at most -0.5, the front limit.
+// Called once per frame.
+float StepLogoClock(float m);

@@ -36,6 +36,24 @@ static void SetUpLights(float m)
     glEnable(GL_LIGHT1);
 }
 
+float StepLogoClock(float m)
+{
+    // Fly in until the front limit; every frame at the limit is a step that
+    // pushes the next frame's distance back again.
+    float zoom = (float)(atan(0.005 * m) * (m - stepmillis) * 0.05 - 300.0);
+    if (zoom > -0.5f && startti == 0.0f) startti = m;
+    if (zoom >= -0.5f) {
+        zoom = -0.5f;
+        stepmillis += 290.0f;
+    }
+    // After 18 s of steps the logo also sinks and drifts closer.
+    if (stepmillis > 18000.0f) {
+        if (startti2 == 0.0f) startti2 = m;
+        pantime = m - startti2;
+    }
+    return zoom;
+}
+
 void ZandoThreeScene()
 {
     float m = millis - scene_start_millis;
@@ -56,21 +74,10 @@ void ZandoThreeScene()
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     SetUpLights(m);
 
-    // Fly in until the front limit; every frame at the limit is a step that
-    // pushes the next frame's distance back again.
-    float zoom = (float)(atan(0.005 * m) * (m - stepmillis) * 0.05 - 300.0);
-    if (zoom > -0.5f && startti == 0.0f) startti = m;
-    if (zoom >= -0.5f) {
-        zoom = -0.5f;
-        stepmillis += 290.0f;
-    }
+    float zoom = StepLogoClock(m);
     if (stepmillis > 0.0f) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     glLoadIdentity();
-    if (stepmillis > 18000.0f) {
-        if (startti2 == 0.0f) startti2 = m;
-        pantime = m - startti2;
-    }
     float z = (float)(zoom + atan(0.005 * pantime) * 0.001 * pantime);
     float y = startti2 > 0.0f ? -7.5f - 0.0008f * pantime : -7.5f;
     glTranslatef(0.0f, y, z);

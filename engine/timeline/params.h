@@ -32,3 +32,18 @@ extern int scene_shader_param_type[16];
 // One pass over the mapping table at the music clock `millis`. Rows whose
 // slot lies outside 0-15 consume their events but write nothing.
 void UpdateShaderParams();
+
+// Bringing the driver to a music time (for starting at another moment and
+// for the studio's jumps). None of these logs anything.
+
+// The slots and the timeline's read positions as a run begins them.
+void ResetShaderParams();
+// Moves the driver on from where it stands to music time ms as the logic
+// steps of a run would: it stops at every time an event falls due on the way
+// and passes until the rows have taken what they take there (which events a
+// row held back by the row above it gets depends on that). Earlier times
+// than the last one reached change nothing.
+void CatchUpShaderParams(float ms);
+// ResetShaderParams, then CatchUpShaderParams(ms): the driver as a run from
+// 0 leaves it at ms.
+void SeekShaderParams(float ms);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/playlist.h"
 #include "engine/timeline/mapping.h"
@@ -209,6 +210,39 @@ TEST_F(MidiParams, SlotsOutsideTheTableAreNeverWritten)
     EXPECT_NE(log.find("-> noteon: 61"), std::string::npos);
     EXPECT_EQ(memcmp(before, scene_shader_params, sizeof before), 0);
     EXPECT_EQ(memcmp(typesBefore, scene_shader_param_type, sizeof typesBefore), 0);
+}
+
+TEST_F(MidiParams, ASeekLeavesWhatAStraightRunLeaves)
+{
+    // Row 0's events fall due at 10 and 20 ms, row 1's at 15 ms. A run's
+    // passes at 15 ms stop at row 0, which waits for 20 ms: row 1 gets its
+    // event only then. A seek must not hand it over earlier.
+    Track(0, {NoteOn(9, 50), NoteOn(17, 51)});
+    Track(1, {NoteOn(13, 60), NoteOff(13, 60), NoteOn(40, 61)});
+    Row(4, 0, 0);
+    Row(5, 1, 0);
+    for (float t : {0.0f, 12.0f, 15.0f, 19.9f, 20.0f, 48.5f, 100.0f}) {
+        SCOPED_TRACE(t);
+        ResetShaderParams();
+        EXPECT_EQ(memcmp(scene_shader_params, kStart.params, sizeof kStart.params), 0);
+        EXPECT_EQ(memcmp(scene_shader_param_type, kStart.types, sizeof kStart.types), 0);
+        EXPECT_EQ(timeline_trackindex[0] + timeline_trackindex[1], 0);
+        for (float c = 0.0f; c < t; c += 1.0f)
+            for (int i = 0; i < 4; i++) Step(c);
+        for (int i = 0; i < 4; i++) Step(t);
+        std::vector<int> run(scene_shader_params, scene_shader_params + 16);
+        int cursors[2] = {timeline_trackindex[0], timeline_trackindex[1]};
+
+        // From a state ahead of t, and from the start: the same.
+        SeekShaderParams(100.0f);
+        SeekShaderParams(t);
+        EXPECT_EQ(std::vector<int>(scene_shader_params, scene_shader_params + 16), run);
+        EXPECT_EQ(timeline_trackindex[0], cursors[0]);
+        EXPECT_EQ(timeline_trackindex[1], cursors[1]);
+    }
+    SeekShaderParams(15.0f);
+    EXPECT_EQ(timeline_trackindex[1], 0);
+    EXPECT_EQ(Slot(5), std::make_pair(0, 0));
 }
 
 TEST_F(MidiParams, ClocksAndTimesAtTheEdges)
