@@ -1,0 +1,140 @@
+#include "studio/overlay.h"
+
+#include <GL/glew.h>
+
+#include "engine/console/console.h"
+#include "engine/core/frameloop.h"
+#include "toolkit/mat4.h"
+#include "toolkit/texture-atlas.h"
+#include "toolkit/texture-font.h"
+#include "toolkit/vertex-buffer.h"
+
+static const char* const FONT_PATH = "vellumar_fonts/VeraMono.ttf";
+static const float FONT_SIZE = 13.0f;
+static const float MARGIN = 6.0f;   // pixels around the text inside the box
+
+static texture_atlas_t* overlay_atlas = nullptr;
+static texture_font_t* font = nullptr;
+static vertex_buffer_t* buffer = nullptr;
+
+static const vec4 TEXT = {{1.0f, 0.95f, 0.8f, 1.0f}};
+static const vec4 ALERT = {{1.0f, 0.25f, 0.2f, 1.0f}};
+static const vec4 BOX = {{0.0f, 0.0f, 0.0f, 0.55f}};
+
+// Two triangles per quad, relative to the quad's first vertex.
+static const GLuint QUAD_INDICES[6] = {0, 1, 2, 0, 2, 3};
+
+void OverlayInit()
+{
+    if (font) return;
+    GLint alignment = 4, texture = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    overlay_atlas = texture_atlas_new(256, 256, 1);
+    font = texture_font_new(overlay_atlas, FONT_PATH, FONT_SIZE);
+    buffer = vertex_buffer_new("vertex:3f,tex_coord:2f,color:4f");
+    // Printable ASCII and Latin-1, and the solid glyph the box is made of.
+    wchar_t charset[192];
+    int n = 0;
+    for (wchar_t c = 32; c < 127; c++) charset[n++] = c;
+    for (wchar_t c = 160; c < 256; c++) charset[n++] = c;
+    charset[n] = 0;
+    texture_font_load_glyphs(font, charset);
+    texture_font_get_glyph(font, (wchar_t)-1);
+    texture_atlas_upload(overlay_atlas);
+    // Loading uploads the atlas, which changes the unpack alignment and the
+    // bound texture: the show's loader comes after and must find them as
+    // they were.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
+}
+
+static void AddQuad(float x0, float y0, float x1, float y1, const texture_glyph_t* glyph, const vec4& c)
+{
+    const vertex_t vertices[4] = {
+        {x0, y0, 0.0f, glyph->s0, glyph->t0, c.r, c.g, c.b, c.a},
+        {x0, y1, 0.0f, glyph->s0, glyph->t1, c.r, c.g, c.b, c.a},
+        {x1, y1, 0.0f, glyph->s1, glyph->t1, c.r, c.g, c.b, c.a},
+        {x1, y0, 0.0f, glyph->s1, glyph->t0, c.r, c.g, c.b, c.a},
+    };
+    vertex_buffer_push_back(buffer, vertices, 4, QUAD_INDICES, 6);
+}
+
+// Adds one line's glyphs with its baseline at y; returns the pen's end x.
+static float AddLine(const std::string& text, float x, float y, const vec4& color)
+{
+    wchar_t previous = 0;
+    for (unsigned char byte : text) {
+        wchar_t c = (wchar_t)byte;
+        const texture_glyph_t* glyph = texture_font_get_glyph(font, c);
+        if (!glyph) continue;
+        if (previous) x += texture_glyph_get_kerning(glyph, previous);
+        float x0 = x + glyph->offset_x, y0 = y + glyph->offset_y;
+        AddQuad(x0, y0, x0 + glyph->width, y0 - glyph->height, glyph, color);
+        x += glyph->advance_x;
+        previous = c;
+    }
+    return x;
+}
+
+// The text's quads after the box's, which is sized to the longest line.
+static void Build(const std::vector<OverlayLine>& lines)
+{
+    vertex_buffer_clear(buffer);
+    const texture_glyph_t* solid = texture_font_get_glyph(font, (wchar_t)-1);
+    float step = font->height - font->linegap;
+    float top = (float)g_Height;
+    float width = 0.0f;
+    for (const OverlayLine& line : lines) {
+        float x = 0.0f;
+        for (unsigned char byte : line.text) {
+            const texture_glyph_t* glyph = texture_font_get_glyph(font, (wchar_t)byte);
+            if (glyph) x += glyph->advance_x;
+        }
+        if (x > width) width = x;
+    }
+    float bottom = top - 2.0f * MARGIN - step * (float)lines.size();
+    if (solid) AddQuad(0.0f, top, width + 2.0f * MARGIN, bottom, solid, BOX);
+    float y = top - MARGIN - font->ascender;
+    for (const OverlayLine& line : lines) {
+        AddLine(line.text, MARGIN, y, line.alert ? ALERT : TEXT);
+        y -= step;
+    }
+}
+
+void OverlayDraw(const std::vector<OverlayLine>& lines)
+{
+    if (!font || lines.empty()) return;
+    Build(lines);
+
+    GLint program = 0, array_buffer = 0, element_buffer = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &array_buffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &element_buffer);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+
+    glViewport(0, 0, g_Width, g_Height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, overlay_atlas->id);
+    glUseProgram(shader);
+    mat4 identity, ortho;
+    mat4_set_identity(&identity);
+    mat4_set_orthographic(&ortho, 0.0f, (float)g_Width, 0.0f, (float)g_Height, -1.0f, 1.0f);
+    glUniform1i(glGetUniformLocation(shader, "texture"), 0);
+    glUniformMatrix4fv(glGetUniformLocation(shader, "model"), 1, GL_FALSE, identity.data);
+    glUniformMatrix4fv(glGetUniformLocation(shader, "view"), 1, GL_FALSE, identity.data);
+    glUniformMatrix4fv(glGetUniformLocation(shader, "projection"), 1, GL_FALSE, ortho.data);
+    vertex_buffer_render(buffer, GL_TRIANGLES);
+
+    glPopClientAttrib();
+    glPopAttrib();
+    glUseProgram((GLuint)program);
+    glBindBuffer(GL_ARRAY_BUFFER, (GLuint)array_buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, (GLuint)element_buffer);
+}
