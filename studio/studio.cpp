@@ -212,10 +212,12 @@ std::vector<OverlayLine> OverlayLines()
     return lines;
 }
 
-// --- the frame loop's callbacks ----------------------------------------------------
+}  // namespace
+
+// --- the frame loop's callbacks and the keys ----------------------------------------------------
 
 // Called by display() with the post pass's picture finished in the window.
-void StudioFrameComplete()
+static void StudioFrameComplete()
 {
     if (!started && assets_loaded) {
         // The last loading frame: the show phase begins at the start time,
@@ -232,7 +234,7 @@ void StudioFrameComplete()
     if (overlay_shown) OverlayDraw(OverlayLines());
 }
 
-void CountFrame(double start)
+static void CountFrame(double start)
 {
     double now = NowMs();
     frame_ms = now - start;
@@ -263,13 +265,13 @@ void StudioDisplay()
     CountFrame(start);
 }
 
-void StudioIdle()
+static void StudioIdle()
 {
     if (started) CheckLoop();
     logic();
 }
 
-void StudioReshape(int width, int height)
+static void StudioReshape(int width, int height)
 {
     reshape(width, height);
     RedrawPaused();
@@ -317,10 +319,9 @@ void StudioSpecial(int key, int x, int y)
     }
 }
 
-// --- the runs ------------------------------------------------------------------------
-
-int RunStudio()
+void StudioStart(float from_ms)
 {
+    start_ms = from_ms;
     CueMusic(start_ms);
     OverlayInit();
     glutDisplayFunc(StudioDisplay);
@@ -330,19 +331,37 @@ int RunStudio()
     glutSpecialFunc(StudioSpecial);
     frame_complete = StudioFrameComplete;
     fps_since = NowMs();
+}
+
+bool StudioStarted()
+{
+    return started;
+}
+
+bool StudioPaused()
+{
+    return paused;
+}
+
+
+// --- the runs ------------------------------------------------------------------------
+
+static int RunStudio()
+{
+    StudioStart(start_ms);
     StartMainLoop();
     return 0;
 }
 
 // The plain show from start_ms: the show phase begins with a jump there.
-void StartAtCue()
+static void StartAtCue()
 {
     if (!assets_loaded) return;
     JumpTo(start_ms);
     frame_complete = nullptr;
 }
 
-int RunShowFrom()
+static int RunShowFrom()
 {
     CueMusic(start_ms);
     frame_complete = StartAtCue;
@@ -350,13 +369,11 @@ int RunShowFrom()
     return 0;
 }
 
-int RunShow()
+static int RunShow()
 {
     StartMainLoop();
     return 0;
 }
-
-}  // namespace
 
 int RunVornak(const ShowOptions& options)
 {

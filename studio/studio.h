@@ -15,3 +15,21 @@
 // vornak's main after the command line is parsed: the show (from its start
 // or from options.from) or the studio mode. Returns the process's status.
 int RunVornak(const ShowOptions& options);
+
+// What follows drives the studio without the toolkit's main loop, for tests
+// and benchmarks; the studio mode itself only needs RunVornak.
+
+// Sets the studio up over the show, after start-up: the overlay, the file
+// watching, and the toolkit callbacks below in place of the show's display,
+// idle, reshape and keyboard callbacks. The show phase begins at from_ms.
+void StudioStart(float from_ms);
+
+// The studio's toolkit callbacks: one frame (drawn, or the held picture
+// while paused), and the keys.
+void StudioDisplay();
+void StudioKeyboard(unsigned char key, int x, int y);
+void StudioSpecial(int key, int x, int y);
+
+// Whether the show phase has begun, and whether the studio is paused.
+bool StudioStarted();
+bool StudioPaused();

@@ -272,6 +272,36 @@ TEST_F(AudioLayer, PositionFollowsWallTimeWithoutGoingBackAndStopsAtTheEnd)
     EXPECT_LT(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), 176400u / 10);
 }
 
+TEST_F(AudioLayer, APauseHoldsThePositionAndPlayGoesOnFromIt)
+{
+    std::string path = ToneMP3("tone2.mp3", 2.0);
+    DWORD stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+    ASSERT_NE(stream, 0u);
+    EXPECT_TRUE(BASS_ChannelPause(stream));  // not playing: nothing changes
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), 0u);
+
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    SleepMs(300);
+    QWORD before = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    ASSERT_TRUE(BASS_ChannelPause(stream));
+    QWORD paused = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    // Where it was heard, not where the decoder had got to.
+    EXPECT_GE(paused, before);
+    EXPECT_LT(paused, before + BYTES_PER_SECOND / 20);
+    EXPECT_EQ(paused % 4, 0u);
+    SleepMs(300);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), paused);
+
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), paused);  // no jump at the resume
+    double start = Now();
+    SleepMs(200);
+    QWORD later = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    double elapsed = Now() - start;
+    EXPECT_GT(later + (QWORD)(0.3 * BYTES_PER_SECOND), paused + (QWORD)(elapsed * BYTES_PER_SECOND));
+    EXPECT_LE(later, paused + (QWORD)((elapsed + 0.01) * BYTES_PER_SECOND));
+}
+
 TEST(AudioLayerCapture, TheDiskDriverReceivesTheStreamFromTheSeekPointToTheEnd)
 {
     std::string capture = TempDir() + "/capture.raw";
@@ -313,6 +343,62 @@ TEST(AudioLayerCapture, TheDiskDriverReceivesTheStreamFromTheSeekPointToTheEnd)
     EXPECT_TRUE(std::equal(reference.begin(), reference.end(), captured.begin() + start));
     EXPECT_TRUE(std::all_of(captured.begin() + start + reference.size(), captured.end(),
                             [](int16_t s) { return s == 0; }));
+}
+
+// A seek while the stream plays: the device goes on from the new point after
+// at most the block it already held, with nothing of the old position after
+// that, sample for sample.
+TEST(AudioLayerCapture, ASeekWhilePlayingIsHeardFromItsPointAfterTheHeldBlock)
+{
+    std::string capture = TempDir() + "/seek.raw";
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv file("SDL_DISKAUDIOFILE", capture.c_str());
+    ScopedEnv delay("SDL_DISKAUDIODELAY", "5");
+    // A rising sweep: no stretch of it sounds like another, so where the
+    // device is in the stream can be read off its samples.
+    std::string path = TempDir() + "/sweep.mp3";
+    const int seconds = 3;
+    std::vector<int16_t> pcm((size_t)RATE * seconds * 2);
+    double phase = 0.0;
+    for (size_t i = 0; i < pcm.size() / 2; i++) {
+        phase += 2.0 * M_PI * (200.0 + 3000.0 * (double)i / (RATE * seconds)) / RATE;
+        pcm[i * 2] = pcm[i * 2 + 1] = (int16_t)(12000.0 * std::sin(phase));
+    }
+    std::string error;
+    ASSERT_TRUE(EncodeMP3(path, pcm.data(), pcm.size() / 2, 2, RATE, 128, 7, &error)) << error;
+    std::vector<int16_t> reference = DecodeReference(path);
+
+    ASSERT_TRUE(BASS_Init(-1, RATE, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    DWORD stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+    ASSERT_NE(stream, 0u);
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    double deadline = Now() + 10.0;
+    while (BASS_ChannelGetPosition(stream, BASS_POS_BYTE) < BYTES_PER_SECOND / 2 && Now() < deadline) SleepMs(2);
+    const QWORD target = BYTES_PER_SECOND * 2 + 4 * 123;
+    ASSERT_TRUE(BASS_ChannelSetPosition(stream, target, BASS_POS_BYTE));
+    size_t written_at_seek = std::filesystem::file_size(capture);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), target);
+    while (BASS_ChannelGetPosition(stream, BASS_POS_BYTE) < target + BYTES_PER_SECOND / 2 && Now() < deadline)
+        SleepMs(2);
+    ASSERT_TRUE(BASS_Free());
+
+    std::ifstream in(capture, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> captured(bytes.size() / 2);
+    memcpy(captured.data(), bytes.data(), captured.size() * 2);
+    const int16_t* from_target = reference.data() + target / 2;
+    const size_t check = RATE / 4 * 2;   // a quarter of a second, both channels
+    size_t found = std::string::npos;
+    for (size_t at = written_at_seek / 2 / 2 * 2; at + check <= captured.size(); at += 2) {
+        if (std::equal(from_target, from_target + check, captured.begin() + at)) {
+            found = at;
+            break;
+        }
+    }
+    ASSERT_NE(found, std::string::npos) << "the sound from the seek point never came";
+    // Between the call and the new sound: at most the blocks the device and
+    // the driver already held (1024 frames each).
+    EXPECT_LE((found - written_at_seek / 2) / 2, 2u * 1024u);
 }
 
 }  // namespace
