@@ -1,0 +1,219 @@
+// The studio's jumps and overlay in a real context with the production's
+// data and the real soundtrack on the dummy audio driver: a jump lands on the
+// exact sample, in the right scene, with fresh targets; a pause holds the
+// clock and a jump while paused stays paused; and the overlay, drawn over
+// the window after every frame, changes nothing the following frames draw.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "engine/console/console.h"
+#include "engine/core/playlist.h"
+#include "engine/core/soundtrack.h"
+#include "engine/core/startup.h"
+#include "engine/render/postpass.h"
+#include "engine/scenes/seek.h"
+#include "engine/timeline/mapping.h"
+#include "engine/timeline/params.h"
+#include "engine/timeline/timeline.h"
+#include "studio/jump.h"
+#include "studio/overlay.h"
+#include "tests/fixtures/scene_testing.h"
+#include "toolkit/shader.h"
+
+namespace {
+
+class StudioJumpTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(SetUpShow());
+        testing::internal::CaptureStdout();
+        console = console_new();
+        shader = shader_load("vellumar_shaders/v3f-t2f-c4f.vert", "vellumar_shaders/v3f-t2f-c4f.frag");
+        LoadMIDIEventList("data/music/music.mid");
+        ParseMIDITimeline("data/music/mapping.txt");
+        InitAudio(SOUNDTRACK_PATH);
+        MusicStep();  // playback starts
+        OverlayInit();
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool AllPixels(GLuint framebuffer, unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+{
+    std::vector<unsigned char> p = TargetPixels(framebuffer);
+    for (size_t i = 0; i < p.size(); i += 4)
+        if (p[i] != r || p[i + 1] != g || p[i + 2] != b || p[i + 3] != a) return false;
+    return true;
+}
+
+// One frame as the show draws it: the logic at the frame's clock, the scene,
+// the post pass; then, for the studio, the overlay over the window.
+void DrawFrame(float clock, bool overlay)
+{
+    millis = clock;
+    demo_playlist();
+    scene_logic[current_scene](0.0f);
+    UpdateShaderParams();
+    scene_render[current_scene]();
+    VHSPost(current_scene <= 3 ? 1.0f : 0.0f);
+    if (overlay) OverlayDraw({{"3:10.000  scene 5 eye", false}, {"reload failed: data/shaders/eye", true}});
+}
+
+TEST_F(StudioJumpTest, AJumpLandsOnTheSampleInItsSceneWithFreshTargets)
+{
+    const float times[] = {190000.0f, 0.0f, 148800.0f, 111843.5f, 300000.0f, 60000.0f, 321000.0f};
+    const int scenes[] = {5, 1, 3, 1, 7, 1, 7};
+    for (int i = 0; i < 7; i++) {
+        SCOPED_TRACE(times[i]);
+        // Something of the previous place in every target.
+        FillTarget(fb, 0.5f, 0.5f, 0.5f, 0.5f);
+        FillTarget(fb2, 0.5f, 0.5f, 0.5f, 0.5f);
+        FillTarget(fake_framebuffer, 0.5f, 0.5f, 0.5f, 0.5f);
+        float landed = JumpTo(times[i]);
+        QWORD expected = (QWORD)std::llround((double)times[i] * 44.1) * 4;
+        QWORD position = BASS_ChannelGetPosition(music_channel, BASS_POS_BYTE);
+        // The device may already have taken a block from the new place.
+        EXPECT_GE(position, expected);
+        EXPECT_LT(position, expected + 44100 * 4 / 10);
+        EXPECT_NEAR(landed, times[i], 0.03f);
+        EXPECT_EQ(millis, landed);
+        EXPECT_EQ(current_scene, scenes[i]);
+        EXPECT_EQ(scene_start_millis, SceneStartMillis(scenes[i]));
+        EXPECT_TRUE(AllPixels(fb, 0, 0, 0, 0));
+        EXPECT_TRUE(AllPixels(fb2, 0, 0, 0, 0));
+        EXPECT_TRUE(AllPixels(fake_framebuffer, 0, 0, 0, 255));
+        GLint bound = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+        EXPECT_EQ(bound, 0);
+    }
+}
+
+TEST_F(StudioJumpTest, APauseHoldsTheClockAndAJumpWhilePausedStaysPaused)
+{
+    JumpTo(200000.0f);
+    SleepMs(150);
+    MusicStep();
+    EXPECT_GT(millis, 200000.0f);  // playing
+    PauseMusic();
+    float paused = millis;
+    for (int i = 0; i < 3; i++) {
+        SleepMs(100);
+        MusicStep();
+        EXPECT_EQ(millis, paused);
+    }
+    JumpTo(250000.0f);
+    SleepMs(150);
+    MusicStep();
+    EXPECT_EQ(millis, 250000.0f);
+    ResumeMusic();
+    MusicStep();
+    EXPECT_EQ(millis, 250000.0f);  // no jump at the resume
+    SleepMs(200);
+    MusicStep();
+    EXPECT_GT(millis, 250000.0f);
+    EXPECT_LT(millis, 250600.0f);
+}
+
+// Every piece of GL state a later pass could find changed: bindings,
+// enables, blending, clearing, the viewport, pixel storage, vertex arrays.
+std::vector<double> StateSnapshot()
+{
+    std::vector<double> s;
+    auto ints = [&s](GLenum name, int count = 1) {
+        GLint v[4] = {0, 0, 0, 0};
+        glGetIntegerv(name, v);
+        s.insert(s.end(), v, v + count);
+    };
+    auto floats = [&s](GLenum name, int count) {
+        GLfloat v[16] = {0};
+        glGetFloatv(name, v);
+        s.insert(s.end(), v, v + count);
+    };
+    for (GLenum e : {GL_FRAMEBUFFER_BINDING_EXT, GL_CURRENT_PROGRAM, GL_ACTIVE_TEXTURE, GL_BLEND_SRC_RGB,
+                     GL_BLEND_DST_RGB, GL_BLEND_SRC_ALPHA, GL_BLEND_DST_ALPHA, GL_DEPTH_FUNC, GL_MATRIX_MODE,
+                     GL_ARRAY_BUFFER_BINDING, GL_ELEMENT_ARRAY_BUFFER_BINDING, GL_UNPACK_ALIGNMENT,
+                     GL_PACK_ALIGNMENT, GL_SHADE_MODEL, GL_DEPTH_WRITEMASK})
+        ints(e);
+    ints(GL_VIEWPORT, 4);
+    floats(GL_COLOR_CLEAR_VALUE, 4);
+    floats(GL_DEPTH_CLEAR_VALUE, 1);
+    floats(GL_MODELVIEW_MATRIX, 16);
+    floats(GL_PROJECTION_MATRIX, 16);
+    for (GLenum e : {GL_BLEND, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_LIGHTING, GL_CULL_FACE, GL_ALPHA_TEST})
+        s.push_back(glIsEnabled(e));
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    for (int unit = 0; unit < 4; unit++) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        ints(GL_TEXTURE_BINDING_2D);
+        s.push_back(glIsEnabled(GL_TEXTURE_2D));
+        GLint mode = 0;
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+        s.push_back(mode);
+    }
+    glActiveTexture(active);
+    for (GLuint a = 0; a < 8; a++) {
+        GLint enabled = 0, buffer = 0;
+        glGetVertexAttribiv(a, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        glGetVertexAttribiv(a, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        s.push_back(enabled);
+        s.push_back(buffer);
+    }
+    return s;
+}
+
+TEST_F(StudioJumpTest, TheOverlayPutsBackEveryPieceOfStateItTouches)
+{
+    // After the post pass, and after a pass that left more switched on.
+    for (int variant = 0; variant < 2; variant++) {
+        AsThePostPassLeftIt();
+        if (variant == 1) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_DST_COLOR);
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, textures[tex_room]);
+            console_render(console);   // its vertex arrays stay enabled
+        }
+        std::vector<double> before = StateSnapshot();
+        OverlayDraw({{"3:10.000  scene 5 eye", false}, {"reload failed", true}});
+        EXPECT_EQ(StateSnapshot(), before) << "variant " << variant;
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// Frames of a scene drawn after a jump, with and without the overlay over
+// each: the scene images of the frames that follow are the same, byte for
+// byte, so the overlay leaves no state behind that a pass relies on.
+TEST_F(StudioJumpTest, TheOverlayChangesNothingTheNextFramesDraw)
+{
+    const float moments[] = {60000.0f, 130000.0f, 186500.0f, 200000.0f, 282000.0f, 305000.0f};
+    for (float start : moments) {
+        SCOPED_TRACE(start);
+        std::vector<std::vector<unsigned char>> runs[2];
+        for (int overlay = 0; overlay < 2; overlay++) {
+            JumpTo(start);
+            PauseMusic();
+            AsThePostPassLeftIt();
+            for (int k = 0; k < 6; k++) {
+                DrawFrame(start + (float)k * 1000.0f / 60.0f, overlay == 1);
+                runs[overlay].push_back(TargetPixels(fake_framebuffer));
+            }
+            ResumeMusic();
+        }
+        for (int k = 0; k < 6; k++) EXPECT_TRUE(runs[0][k] == runs[1][k]) << "frame " << k;
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+}  // namespace
