@@ -1,0 +1,239 @@
+// The studio mode's latencies and the overlay's cost, in the real program:
+// the show's own start-up and loading, then the studio's callbacks driven as
+// the toolkit drives them (a frame every 16 ms, keys in between).
+//
+//   jump         from a key to the end of the first frame drawn at the new
+//                time (its swap included): jumps across the show with the
+//                arrows and the scene keys, and jumps that land inside the
+//                video scene (the video seeks to the frame due there)
+//   shader save  from the moment a changed data/shaders/eye.fs is written to
+//                the end of the first frame drawn with the rebuilt program
+//                (the studio waits for 100 ms of quiet first)
+//   overlay      the overlay's own cost per frame at the window's size: the
+//                frame's work finished (glFinish), then the overlay drawn and
+//                finished again
+//
+// Targets: jump at most 100 ms (250 ms landing in the video scene), shader
+// save at most 250 ms, overlay at most 0.3 ms at 640 x 360.
+//
+// Run from anywhere (it works in a copy of the show's folder that it makes
+// under /tmp, so that it can change a shader file):
+//   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_studio_latency
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/core/frameloop.h"
+#include "engine/core/playlist.h"
+#include "engine/core/startup.h"
+#include "engine/render/assets.h"
+#include "engine/render/framebuffers.h"
+#include "studio/jump.h"
+#include "studio/overlay.h"
+#include "studio/studio.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FILE* report = nullptr;   // where the figures go
+
+double NowMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Figures {
+    std::vector<double> values;
+    void Add(double v) { values.push_back(v); }
+    void Print(const char* name) const
+    {
+        if (values.empty()) {
+            fprintf(report, "%-22s no samples\n", name);
+            return;
+        }
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        fprintf(report, "%-22s n %3zu  min %7.2f  median %7.2f  p90 %7.2f  max %7.2f ms\n", name, v.size(), v.front(),
+               v[v.size() / 2], v[v.size() * 9 / 10], v.back());
+    }
+};
+
+// One frame as the toolkit's timer asks for it, finished.
+void Frame()
+{
+    StudioDisplay();
+    glFinish();
+}
+
+// Plays frames at the timer's pace for a while.
+void PlayFor(double ms)
+{
+    double end = NowMs() + ms;
+    while (NowMs() < end) {
+        double start = NowMs();
+        Frame();
+        double left = 16.0 - (NowMs() - start);
+        if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds((long)(left * 1000)));
+    }
+}
+
+double KeyToFrame(int special)
+{
+    double start = NowMs();
+    StudioSpecial(special, 0, 0);
+    Frame();
+    return NowMs() - start;
+}
+
+void MeasureJumps()
+{
+    Figures across, video;
+    const int keys[] = {GLUT_KEY_UP, GLUT_KEY_PAGE_DOWN, GLUT_KEY_DOWN, GLUT_KEY_PAGE_UP, GLUT_KEY_RIGHT,
+                        GLUT_KEY_HOME, GLUT_KEY_UP, GLUT_KEY_UP, GLUT_KEY_PAGE_DOWN, GLUT_KEY_LEFT};
+    for (int round = 0; round < 3; round++) {
+        for (int key : keys) {
+            double ms = KeyToFrame(key);
+            (current_scene == 3 ? video : across).Add(ms);
+            if (getenv("BENCH_VERBOSE")) fprintf(report, "  key %d -> %.3f s scene %d: %.1f ms\n", key, millis / 1000.0, current_scene, ms);
+            PlayFor(100);
+        }
+    }
+    // Inside the video scene: 5 s steps back and forth from 150 s.
+    StudioSpecial(GLUT_KEY_HOME, 0, 0);
+    for (int i = 0; i < 3; i++) StudioSpecial(GLUT_KEY_PAGE_DOWN, 0, 0);   // scene 3 ... 4
+    StudioSpecial(GLUT_KEY_PAGE_UP, 0, 0);                                   // 148.8 s
+    PlayFor(100);
+    for (int round = 0; round < 2; round++) {
+        for (int step = 0; step < 6; step++) {
+            video.Add(KeyToFrame(GLUT_KEY_RIGHT));
+            PlayFor(100);
+        }
+        for (int step = 0; step < 6; step++) {
+            video.Add(KeyToFrame(GLUT_KEY_LEFT));
+            PlayFor(100);
+        }
+    }
+    across.Print("jump");
+    video.Print("jump into the video");
+}
+
+void MeasureShaderSave()
+{
+    Figures save;
+    StudioSpecial(GLUT_KEY_HOME, 0, 0);
+    for (int i = 0; i < 4; i++) StudioSpecial(GLUT_KEY_PAGE_DOWN, 0, 0);   // the eye scene
+    PlayFor(300);
+    std::string original;
+    {
+        std::ifstream in("data/shaders/eye.fs");
+        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (int i = 0; i < 12; i++) {
+        unsigned int before = shaders[eye];
+        {
+            // A real change each time, so the driver compiles it anew.
+            std::ofstream out("data/shaders/eye.fs");
+            out << original << "\n// edit " << i << "\n";
+        }
+        double start = NowMs();
+        double seen = -1.0;
+        while (NowMs() - start < 2000.0) {
+            double frame_start = NowMs();
+            Frame();
+            if (shaders[eye] != before) {
+                seen = NowMs() - start;
+                break;
+            }
+            double left = 16.0 - (NowMs() - frame_start);
+            if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds((long)(left * 1000)));
+        }
+        if (seen >= 0) save.Add(seen);
+        PlayFor(200);
+    }
+    std::ofstream out("data/shaders/eye.fs");
+    out << original;
+    save.Print("shader save to frame");
+}
+
+void MeasureOverlay()
+{
+    Figures cost;
+    std::vector<OverlayLine> lines = {{"3:10.125  scene 5 eye", false},
+                                      {"60 fps  9.1 ms", false},
+                                      {"slot 0: 65  slot 1: 127", false},
+                                      {"playing  loop scene 5", false},
+                                      {"reload failed: data/shaders/eye", true},
+                                      {"0:12(3): error: syntax error, unexpected '}'", true}};
+    for (int i = 0; i < 300; i++) {
+        Frame();
+        double start = NowMs();
+        OverlayDraw(lines);
+        glFinish();
+        cost.Add(NowMs() - start);
+    }
+    char name[64];
+    snprintf(name, sizeof name, "overlay at %dx%d", g_Width, g_Height);
+    cost.Print(name);
+}
+
+int Run()
+{
+    // The show's first event: the window at its size.
+    reshape(c_Width, c_Height);
+    StudioStart(190000.0f);
+    while (!StudioStarted()) StudioDisplay();
+    PlayFor(500);
+    if (getenv("BENCH_JUMPTIME")) {
+        for (float t : {205052.0f, 60000.0f, 160000.0f, 250000.0f, 310000.0f, 205052.0f}) {
+            double a = NowMs();
+            JumpTo(t);
+            double b = NowMs();
+            Frame();
+            double c = NowMs();
+            fprintf(report, "  JumpTo(%.0f) %.2f ms, frame %.2f ms\n", t, b - a, c - b);
+        }
+    }
+    MeasureOverlay();
+    MeasureJumps();
+    MeasureShaderSave();
+    return 0;
+}
+
+// A copy of the show's folder whose shaders may be changed.
+std::string MakeShowFolder(const fs::path& source)
+{
+    char tmpl[] = "/tmp/vornak-bench-studio-XXXXXX";
+    fs::path dir = mkdtemp(tmpl);
+    fs::create_directories(dir / "data");
+    fs::copy(source / "data/shaders", dir / "data/shaders");
+    for (const char* d : {"data/gfx", "data/music", "data/models", "data/video", "vellumar_shaders", "vellumar_fonts"})
+        fs::create_directory_symlink(source / d, dir / d);
+    return dir;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string dir = MakeShowFolder(VORNAK_SOURCE_DIR);
+    if (chdir(dir.c_str()) != 0) return 1;
+    // The figures go where standard output went; the engine's log and the
+    // studio's lines would drown them.
+    report = fdopen(dup(STDOUT_FILENO), "w");
+    if (!report || !freopen("/dev/null", "w", stdout)) return 1;
+    StartShow(argc, argv, Run);
+    fflush(report);
+    fs::remove_all(dir);
+    return 0;
+}
