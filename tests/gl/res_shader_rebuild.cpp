@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "engine/render/assets.h"
 #include "engine/render/shaders.h"
+#include "tests/fixtures/temp_workdir.h"
 #include "tests/support/glcontext.h"
 
 using testing::internal::CaptureStderr;
@@ -34,18 +34,13 @@ std::string FragmentOf(const char* colour)
 }
 
 struct ShaderRebuildTest : testing::Test {
-    std::string dir;
-    char cwd[4096] = {};
+    TempWorkDir dir;
 
     void SetUp() override
     {
         ASSERT_TRUE(CreateTestGLContext());
-        char name[] = "/tmp/res_shader_rebuildXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        fs::create_directories(dir + "/data/shaders");
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_TRUE(dir.Enter("res_shader_rebuild"));
+        fs::create_directories("data/shaders");
         Save("vs", VS);
         Save("fs", FragmentOf("1.0, 0.0, 0.0, 1.0"));
         CaptureStdout();
@@ -58,8 +53,7 @@ struct ShaderRebuildTest : testing::Test {
         glUseProgram(0);
         glDeleteProgram(shaders[SLOT]);
         shaders[SLOT] = 0;
-        (void)chdir(cwd);
-        fs::remove_all(dir);
+        dir.Leave();
     }
 
     static void WriteFile(const std::string& path, const std::string& text)

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "engine/timeline/timeline.h"
 #include "studio/reload.h"
 #include "studio/watch.h"
+#include "tests/fixtures/temp_workdir.h"
 #include "tests/support/glcontext.h"
 
 #include "tests/fixtures/res_stb_write.h"
@@ -34,23 +34,18 @@ namespace {
 namespace fs = std::filesystem;
 
 struct StudioReloadTest : testing::Test {
-    std::string dir;
-    char cwd[4096] = {};
+    TempWorkDir dir;
 
     void SetUp() override
     {
         ASSERT_TRUE(CreateTestGLContext());
-        char name[] = "/tmp/studio_reloadXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        fs::create_directories(dir + "/data/music");
+        ASSERT_TRUE(dir.Enter("studio_reload"));
+        fs::create_directories("data/music");
         const std::string data = VORNAK_SOURCE_DIR "/data/";
-        fs::copy(data + "shaders", dir + "/data/shaders");
-        fs::copy(data + "gfx", dir + "/data/gfx");
-        fs::copy(data + "music/music.mid", dir + "/data/music/music.mid");
-        fs::copy(data + "music/mapping.txt", dir + "/data/music/mapping.txt");
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        fs::copy(data + "shaders", "data/shaders");
+        fs::copy(data + "gfx", "data/gfx");
+        fs::copy(data + "music/music.mid", "data/music/music.mid");
+        fs::copy(data + "music/mapping.txt", "data/music/mapping.txt");
 
         CaptureStdout();
         for (int slot = 1; slot < 10; slot++) shaders[slot] = LoadShader(shaderss[slot]);
@@ -69,8 +64,7 @@ struct StudioReloadTest : testing::Test {
         glDeleteTextures(36, reinterpret_cast<GLuint*>(textures));
         memset(shaders, 0, sizeof shaders);
         memset(textures, 0, sizeof textures);
-        (void)chdir(cwd);
-        fs::remove_all(dir);
+        dir.Leave();
     }
 
     static void Write(const std::string& path, const std::string& bytes)
