@@ -131,8 +131,9 @@ std::vector<ReloadResult> ReloadChangedFiles(const std::vector<std::string>& pat
             results.push_back(ReloadImage(target.index));
         } else if (!timeline_done) {
             // The timeline files at the place of the first of them.
-            std::vector<ReloadResult> timeline =
-                midi && mapping ? ReloadBothTimelineFiles() : std::vector<ReloadResult>{ReloadTimelineFile(target.kind, true)};
+            std::vector<ReloadResult> timeline;
+            if (midi && mapping) timeline = ReloadBothTimelineFiles();
+            else timeline.push_back(ReloadTimelineFile(target.kind, true));
             results.insert(results.end(), timeline.begin(), timeline.end());
             timeline_done = true;
         }

@@ -79,7 +79,8 @@ static void ReadEvents(FileWatcher* watcher, long long now_ms, WatchReport* repo
     for (;;) {
         ssize_t got = read(watcher->fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && errno != EAGAIN) report->problems.push_back(std::string("cannot read file events: ") + strerror(errno));
+        if (got < 0 && errno != EAGAIN)
+            report->problems.push_back(std::string("cannot read file events: ") + strerror(errno));
         if (got <= 0) return;
         for (ssize_t at = 0; at + (ssize_t)sizeof(inotify_event) <= got;) {
             const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + at);
