@@ -182,6 +182,24 @@ static void CompileStage(GLenum type, RebuildStage* stage)
     if (!stage->ok && stage->log.empty()) stage->log = stage->path + ": does not compile\n";
 }
 
+// Links two compiled stages, checking the link status. The program, or 0
+// (and nothing left behind) when it does not link; the driver's messages go
+// to *log.
+static GLuint LinkStages(const std::string& base, GLuint vertex, GLuint fragment, std::string* log)
+{
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    AddLogLines(log, base, InfoLog(program));
+    if (linked == GL_TRUE) return program;
+    if (log->empty()) *log = base + ": does not link\n";
+    glDeleteProgram(program);
+    return 0;
+}
+
 // Deletes a program and the shader objects attached to it. A program that is
 // current is only flagged by the driver, so callers make another one current
 // first when the objects must be gone at once.
@@ -228,27 +246,13 @@ ShaderBuild RebuildShader(int slot)
     fragment.path = base + ".fs";
     CompileStage(GL_VERTEX_SHADER, &vertex);
     CompileStage(GL_FRAGMENT_SHADER, &fragment);
-
-    GLuint program = 0;
-    bool linked = false;
     std::string link_log;
-    if (vertex.ok && fragment.ok) {
-        program = glCreateProgram();
-        glAttachShader(program, vertex.shader);
-        glAttachShader(program, fragment.shader);
-        glLinkProgram(program);
-        GLint status = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &status);
-        linked = status == GL_TRUE;
-        AddLogLines(&link_log, base, InfoLog(program));
-        if (!linked && link_log.empty()) link_log = base + ": does not link\n";
-    }
+    GLuint program = vertex.ok && fragment.ok ? LinkStages(base, vertex.shader, fragment.shader, &link_log) : 0;
 
-    // The failing stage first, so the log's first line says why.
+    // The failing part first, so the log's first line says why.
     build.log = vertex.ok ? fragment.log + vertex.log : vertex.log + fragment.log;
-    build.log = linked ? build.log + link_log : link_log + build.log;
-    if (!linked) {
-        if (program) glDeleteProgram(program);
+    build.log = program ? build.log + link_log : link_log + build.log;
+    if (!program) {
         glDeleteShader(vertex.shader);  // 0 is ignored
         glDeleteShader(fragment.shader);
         return build;
