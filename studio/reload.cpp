@@ -87,9 +87,12 @@ static ReloadResult ReloadTimelineFile(TargetKind kind, bool try_together)
     std::string error, together_error;
     bool ok = midi ? ReloadMIDIEventList(MIDI_PATH, nullptr, &error) : ReloadMapping(MAPPING_PATH, &error);
     if (ok) return Result(path, true, std::string(), true);
-    if (try_together && ReloadMIDIEventList(MIDI_PATH, MAPPING_PATH, &together_error))
+    if (!try_together) return Result(path, false, error + "\n");
+    if (ReloadMIDIEventList(MIDI_PATH, MAPPING_PATH, &together_error))
         return Result(path, true, std::string("read together with ") + other + "\n", true);
-    return Result(path, false, error + "\n");
+    std::string log = error + "\n";
+    if (together_error != error) log += "read together: " + together_error + "\n";
+    return Result(path, false, log);
 }
 
 // Both timeline files, together first; if that fails, each alone, since one

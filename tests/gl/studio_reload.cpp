@@ -213,9 +213,12 @@ TEST_F(StudioReloadTest, TimelineFilesEditedOneAfterTheOther)
     ASSERT_STREQ(timeline_trackname[accent], "accent");
 
     Write("data/music/music.mid", Renamed(midi, "accent", "accen2"));
-    EXPECT_EQ(Reload({"data/music/music.mid"}),
-              std::vector<std::string>{
-                  "studio: reload failed: data/music/music.mid: no track named \"accent\" (mapping row 1)"});
+    ReloadResult result;
+    ASSERT_TRUE(ReloadChangedFile("data/music/music.mid", &result));
+    EXPECT_EQ(ReloadLine(result),
+              "studio: reload failed: data/music/music.mid: no track named \"accent\" (mapping row 1)");
+    EXPECT_EQ(result.log, "no track named \"accent\" (mapping row 1)\n"
+                          "read together: data/music/mapping.txt: line 1: no track named \"accent\"\n");
     EXPECT_STREQ(timeline_trackname[accent], "accent");
     Write("data/music/mapping.txt", Renamed(mapping, "accent", "accen2"));
     EXPECT_EQ(Reload({"data/music/mapping.txt"}),
