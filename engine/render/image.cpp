@@ -113,6 +113,8 @@ ImagePixels DecodeImage(const char* pFilename, int invert)
     return image;
 }
 
+static void FillBoundTexture(const ImagePixels& image);
+
 // Uploads the chain level by level. The sampling state is set first: it tells
 // the driver that the texture is mipmapped, so it allocates the whole chain at
 // once instead of a lone level 0 that it keeps beside the chain until the
@@ -133,6 +135,14 @@ GLuint UploadImage(const char* pFilename, const ImagePixels& image)
     }
 
     GLuint name = EmptyTexture();
+    FillBoundTexture(image);
+    return name;
+}
+
+// The upload itself, into the texture bound to GL_TEXTURE_2D; shared with
+// ReloadTexture. Leaves the unpack alignment at 4.
+static void FillBoundTexture(const ImagePixels& image)
+{
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -147,7 +157,6 @@ GLuint UploadImage(const char* pFilename, const ImagePixels& image)
         w = Half(w);
         h = Half(h);
     }
-    return name;
 }
 
 GLuint LoadTexture(const char* pFilename, int invert)
@@ -159,6 +168,63 @@ GLuint LoadTexture(const char* pFilename, int invert)
 GLuint LoadTexture(const char* pFilename)
 {
     return LoadTexture(pFilename, 1);
+}
+
+// A chain replaced by a smaller one leaves the old chain's last levels
+// behind; they are emptied so the texture has exactly the levels a fresh
+// upload gives.
+static void DropLevelsFrom(int first_level, GLint max_size)
+{
+    int levels = 1;
+    while ((1 << (levels - 1)) < max_size) levels++;
+    for (int level = first_level; level < levels; level++) {
+        GLint width = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+        if (width == 0) return;
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+}
+
+// Levels of the chain of a w x h image, down to 1 x 1.
+static int ChainLevels(int w, int h)
+{
+    int levels = 1;
+    for (; w > 1 || h > 1; w = Half(w), h = Half(h)) levels++;
+    return levels;
+}
+
+bool ReloadTexture(GLuint texture, const char* pFilename, int invert, std::string* error)
+{
+    std::string path = pFilename ? pFilename : "";
+    if (texture == NO_IMAGE_TEXTURE || !glIsTexture(texture)) {
+        *error = path + ": texture " + std::to_string(texture) + " is not a loaded image";
+        return false;
+    }
+    ImagePixels image = DecodeImage(pFilename, invert);
+    if (image.width <= 0 || image.height <= 0) {
+        *error = "cannot load " + path + " (" + image.error + ")";
+        return false;
+    }
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    if (image.width > max_size || image.height > max_size) {
+        *error = path + " is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                 ", larger than the driver's " + std::to_string(max_size);
+        return false;
+    }
+
+    // The show relies on the bindings and the unpack state it left: both are
+    // put back.
+    GLint bound = 0, alignment = 4;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    FillBoundTexture(image);
+    DropLevelsFrom(ChainLevels(image.width, image.height), max_size);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    error->clear();
+    return true;
 }
 
 // How many images the worker may have decoded beyond the last one taken: the

@@ -60,6 +60,17 @@ ImagePixels DecodeImage(const char* pFilename, int invert);
 // messages and results of LoadTexture (pFilename names the file in them).
 GLuint UploadImage(const char* pFilename, const ImagePixels& image);
 
+// Loads pFilename again into an existing texture (for live editing): decoded
+// as LoadTexture decodes it and uploaded as it uploads it (the same level
+// chain, format and sampling state, smaller levels of a larger old picture
+// removed), so every holder of the name sees the new picture. A file that
+// cannot be read or decoded, one larger than the driver takes, or a name
+// that is no texture leaves the texture as it was and returns false with the
+// reason in *error ("cannot load data/gfx/x.jpg (<decoder's reason>)").
+// Writes nothing. The binding of GL_TEXTURE_2D on the active unit and the
+// unpack alignment are put back as they were. Needs the GL context.
+bool ReloadTexture(GLuint texture, const char* pFilename, int invert, std::string* error);
+
 // Decoding ahead: a worker thread decodes paths[0..count-1] in order, at most
 // a few images ahead of the one last taken, so decoded pictures do not pile
 // up. The paths must stay valid until the prefetch is stopped.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <GL/glew.h>
+#include <string>
 
 // Next slot of the shader table that LoadShaders builds. Starts at 1: slot 0
 // is the console's shader, which start-up loads itself.
@@ -32,3 +33,25 @@ char* File2String(const char* path);
 // Writes the info log of a shader or program object as "\n<log>\n" to
 // standard output, if the log is not empty.
 void PrintShaderLog(GLuint obj);
+
+// Rebuilding a loaded slot while the show runs (for live editing). Unlike
+// LoadShader it checks the compile and link status and writes nothing.
+struct ShaderBuild {
+    bool ok = false;
+    // One line per message, "FILE: message" (a stage's file, or the base
+    // path for the link); on failure the first line says why, e.g.
+    //   cannot open data/shaders/eye.fs
+    //   data/shaders/eye.fs is empty
+    //   data/shaders/eye.fs: 0:3(12): error: `colour' undeclared
+    // On success it holds the driver's warnings, if any.
+    std::string log;
+};
+
+// Builds slot 1..9 again from shaderss[slot] + ".vs" / ".fs". On success the
+// new program takes the slot, and the old program and its shader objects are
+// deleted; if the old program was current, the new one is made current in
+// its place (no other GL state changes). On failure (a file missing or empty,
+// a compile or link error, a slot out of range or not loaded yet) the slot
+// keeps its program and every object made for the attempt is deleted.
+// Needs the GL context.
+ShaderBuild RebuildShader(int slot);

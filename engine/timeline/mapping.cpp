@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/timeline/ggets.h"
 #include "engine/timeline/timeline.h"
@@ -40,12 +42,18 @@ static int ParseSlot(const char* text)
     return int(v);
 }
 
+// A carriage return before the line feed is not part of the line.
+static void DropCarriageReturn(char* line)
+{
+    size_t len = strlen(line);
+    if (len > 0 && line[len - 1] == '\r') line[len - 1] = 0;
+}
+
 // Parses one line into row *n and counts it when it resolves to a track.
 // False when the row resolved but the table is full.
 static bool ParseRow(char* line, int lineNumber, int* n)
 {
-    size_t len = strlen(line);
-    if (len > 0 && line[len - 1] == '\r') line[len - 1] = 0;
+    DropCarriageReturn(line);
 
     char* fields[3];
     int count = SplitFields(line, fields);
@@ -101,4 +109,117 @@ void ParseMIDITimeline(const char* mappingFile)
 
     mapping_count = n;
     printf("--- VORNAK ENGINE: ParseMIDITimeline() success\n");
+}
+
+// The index of the first track called name; -1 if there is none.
+static int FindTrack(const std::string& name, const std::vector<std::string>& tracknames)
+{
+    for (size_t t = 0; t < tracknames.size(); t++)
+        if (tracknames[t] == name) return (int)t;
+    return -1;
+}
+
+static bool IsBlank(const char* line)
+{
+    for (; *line; line++)
+        if (*line != ' ' && *line != '\t') return false;
+    return true;
+}
+
+// Checks one non-blank line as the reload reads it and appends its row. The
+// reason it is refused; empty when it is a row.
+static std::string AddStrictRow(char* line, const std::vector<std::string>& tracknames,
+                                std::vector<MappingRow>* rows)
+{
+    char* fields[3];
+    if (SplitFields(line, fields) < 3) return "not a row of three fields (slot,track,type)";
+    char* end = nullptr;
+    long slot = strtol(fields[0], &end, 10);
+    if (end == fields[0] || *end != '\0' || slot < 0 || slot > 15)
+        return "slot \"" + std::string(fields[0]) + "\" is not a number from 0 to 15";
+    int type;
+    if (strcmp(fields[2], "param") == 0) {
+        type = 1;
+    } else if (strcmp(fields[2], "trig") == 0) {
+        type = 0;
+    } else {
+        return "type \"" + std::string(fields[2]) + "\" is neither trig nor param";
+    }
+    int track = FindTrack(fields[1], tracknames);
+    if (track < 0) return "no track named \"" + std::string(fields[1]) + "\"";
+    if (rows->size() == MAPPING_ROWS) return "more than " + std::to_string(MAPPING_ROWS) + " rows";
+    rows->push_back(MappingRow{(int)slot, fields[1], type, track});
+    return std::string();
+}
+
+// The whole file read strictly; false at the first line that is no row.
+static bool ReadStrictMapping(const char* mappingFile, const std::vector<std::string>& tracknames,
+                              std::vector<MappingRow>* rows, std::string* error)
+{
+    FILE* f = fopen(mappingFile, "r");
+    if (!f) {
+        *error = std::string("cannot open ") + mappingFile;
+        return false;
+    }
+    rows->clear();
+    std::string why;
+    int lineNumber = 0;
+    char* line = nullptr;
+    int got = 0;
+    while (why.empty() && (got = fggets(&line, f)) == 0) {
+        lineNumber++;
+        DropCarriageReturn(line);
+        if (!IsBlank(line)) why = AddStrictRow(line, tracknames, rows);
+        free(line);
+        line = nullptr;
+    }
+    free(line);  // the part read by a line that ran out of memory, if any
+    fclose(f);
+    if (why.empty() && got == 1) {
+        lineNumber++;
+        why = "out of memory";
+    }
+    if (why.empty()) return true;
+    *error = "line " + std::to_string(lineNumber) + ": " + why;
+    return false;
+}
+
+bool ResolveMapping(const char* mappingFile, const std::vector<std::string>& tracknames,
+                    std::vector<MappingRow>* rows, std::string* error)
+{
+    if (mappingFile) return ReadStrictMapping(mappingFile, tracknames, rows, error);
+    rows->clear();
+    for (int r = 0; r < mapping_count; r++) {
+        int track = FindTrack(mapping_trackname[r], tracknames);
+        if (track < 0) {
+            *error = "no track named \"" + std::string(mapping_trackname[r]) + "\" (mapping row " +
+                     std::to_string(r + 1) + ")";
+            return false;
+        }
+        rows->push_back(MappingRow{mapping_paramnum[r], mapping_trackname[r], mapping_type[r], track});
+    }
+    return true;
+}
+
+void UseMappingRows(const std::vector<MappingRow>& rows)
+{
+    int n = 0;
+    for (const MappingRow& row : rows) {
+        if (n == MAPPING_ROWS) break;
+        mapping_paramnum[n] = row.paramnum;
+        snprintf(mapping_trackname[n], MAPPING_NAME_SIZE, "%s", row.trackname.c_str());
+        mapping_type[n] = row.type;
+        mapping_tracknum[n] = row.tracknum;
+        n++;
+    }
+    mapping_count = n;
+}
+
+bool ReloadMapping(const char* mappingFile, std::string* error)
+{
+    std::vector<MappingRow> rows;
+    if (!ResolveMapping(mappingFile, TimelineTrackNames(), &rows, error)) return false;
+    UseMappingRows(rows);
+    error->clear();
+    return true;
 }

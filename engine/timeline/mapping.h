@@ -21,6 +21,9 @@
 // fewer than three fields is skipped (and logged unless it is blank).
 #pragma once
 
+#include <string>
+#include <vector>
+
 enum {
     MAPPING_ROWS = 1000,
     MAPPING_NAME_SIZE = 512,
@@ -36,3 +39,35 @@ extern int mapping_count;                                   // valid rows
 // when the file cannot be opened. Rows beyond MAPPING_ROWS are left out, with
 // a line in the log.
 void ParseMIDITimeline(const char* mappingFile);
+
+// Reloading while the show runs (for live editing). Stricter than the
+// start-up parse, and quiet: a reload names what is wrong and keeps the table
+// in use, and it never ends the process.
+
+// One row of a table not yet in use.
+struct MappingRow {
+    int paramnum;           // 0..15
+    std::string trackname;
+    int type;               // 1: parameter row, 0: trigger row
+    int tracknum;           // index into the track names it was resolved against
+};
+
+// Rows resolved against the track names of a timeline (one about to be
+// loaded, or the one in use). With a file, the file is read strictly: every
+// line that is not blank must be a row "slot,track,type" with a slot 0 to 15,
+// the type "trig" or "param" and a track that tracknames has; otherwise false
+// with the first bad line, e.g. "line 2: no track named \"acent\"", or
+// "cannot open FILE". With a null file, the rows of the table in use, each
+// found again by its name ("no track named \"lead\" (mapping row 1)" when
+// one is missing). Equal names resolve to the first. Writes nothing.
+bool ResolveMapping(const char* mappingFile, const std::vector<std::string>& tracknames,
+                    std::vector<MappingRow>* rows, std::string* error);
+
+// Makes rows the table in use.
+void UseMappingRows(const std::vector<MappingRow>& rows);
+
+// Reads the file strictly against the loaded timeline (ResolveMapping) and,
+// only if it is valid, puts its rows in use. False, with the reason in
+// *error and the table as it was, otherwise. The driver's read positions
+// are left to the caller.
+bool ReloadMapping(const char* mappingFile, std::string* error);

@@ -12,6 +12,9 @@
 // static storage: only the pages that loading writes cost memory.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "midi/midifile.h"
 
 enum {
@@ -37,3 +40,23 @@ extern int timeline_trackindex[TIMELINE_TRACKS];
 // with more than 64 tracks, or a track with more than 100000 events, is cut
 // to fit, with a line in the log saying so.
 void LoadMIDIEventList(const char* pFilename);
+
+// The loaded tracks' names, track by track (timeline_trackcount of them).
+std::vector<std::string> TimelineTrackNames();
+
+// Loads the file again while the show runs (for live editing), quietly. The
+// file is read whole into memory first; only when it is complete, fits the
+// store and has a track for every mapping row does it replace the store's
+// tracks, names and lengths (tracks it lacks become empty), and the mapping
+// rows then point to the tracks of their names. mappingFile null keeps the
+// rows of the table in use; a mapping file is read strictly
+// (ResolveMapping) against the new tracks and put in use with them, for a
+// track renamed in both files at once.
+// False, with the reason in *error and the timeline and mapping as they
+// were, when the file cannot be opened or is no MIDI file, when a track does
+// not end with its end-of-track event (a file cut short or still being
+// written: the reader stops at the end of the data, so such a file reads as
+// shorter tracks), when it holds more tracks or events than the store, or
+// when a row names a track it lacks. The driver's read positions
+// (timeline_trackindex) are left to the caller.
+bool ReloadMIDIEventList(const char* pFilename, const char* mappingFile, std::string* error);
