@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,14 @@
 #include "engine/core/startup.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
+#include "engine/scenes/seek.h"
 #include "engine/timeline/params.h"
 #include "oggplayer/oggplayer.h"
 #include "studio/jump.h"
 #include "studio/overlay.h"
 #include "studio/picture.h"
+#include "studio/reload.h"
+#include "studio/watch.h"
 
 namespace {
 
@@ -178,12 +182,73 @@ void RequestSave()
 
 // --- reloading ----------------------------------------------------------------
 
+FileWatcher watcher;
+bool watching = false;
+
+const char* const WATCHED_FOLDERS[] = {"data/shaders", "data/gfx", "data/music"};
+const int QUIET_MS = 100;       // a file is read once it has been quiet this long
+const size_t LOG_LINES = 4;     // lines of a failed reload's log the overlay shows
+
+void StartWatching()
+{
+    std::string error;
+    if (!StartFileWatcher(&watcher, QUIET_MS, &error)) {
+        printf("studio: files are not watched: %s\n", error.c_str());
+        return;
+    }
+    watching = true;
+    for (const char* folder : WATCHED_FOLDERS)
+        if (!WatchFolder(&watcher, folder, &error)) printf("studio: %s\n", error.c_str());
+}
+
+// Prints one line per result and keeps the first failure (or else the last
+// result) for the overlay. A new timeline or mapping brings the parameters,
+// and the scenes' state that follows them, to the present time.
+void ApplyReloads(const std::vector<ReloadResult>& results)
+{
+    if (results.empty()) return;
+    bool timeline = false;
+    const ReloadResult* shown = &results.back();
+    for (const ReloadResult& r : results) {
+        printf("%s\n", ReloadLine(r).c_str());
+        timeline = timeline || r.timeline_changed;
+        if (!r.ok && shown->ok) shown = &r;
+    }
+    reload_failed = !shown->ok;
+    reload_line = (shown->ok ? "reloaded " : "reload failed: ") + shown->what;
+    reload_log.clear();
+    for (size_t start = 0; reload_failed && start < shown->log.size() && reload_log.size() < LOG_LINES;) {
+        size_t end = shown->log.find('\n', start);
+        if (end == std::string::npos) end = shown->log.size();
+        reload_log.push_back(shown->log.substr(start, end - start));
+        start = end + 1;
+    }
+    if (timeline) {
+        SeekSceneState(millis);
+        SeekShaderParams(millis);
+    }
+    // The show keeps freed memory in its heap for the driver's per-draw
+    // blocks; what a reload freed (decoded pictures, compiled programs, a
+    // timeline read) will not be asked for again: hand it back.
+    malloc_trim(0);
+    RedrawPaused();
+}
+
 void PollReloads()
 {
+    if (!watching || !started) return;
+    WatchReport report = PollFileWatcher(&watcher, (long long)NowMs());
+    for (const std::string& problem : report.problems) printf("studio: %s\n", problem.c_str());
+    // Changes were lost: read everything again rather than miss one.
+    if (report.lost_events)
+        ApplyReloads(ReloadEverything());
+    else
+        ApplyReloads(ReloadChangedFiles(report.files));
 }
 
 void ReloadAll()
 {
+    ApplyReloads(ReloadEverything());
 }
 
 // --- the overlay ----------------------------------------------------------------
@@ -324,6 +389,7 @@ void StudioStart(float from_ms)
     start_ms = from_ms;
     CueMusic(start_ms);
     OverlayInit();
+    StartWatching();
     glutDisplayFunc(StudioDisplay);
     glutIdleFunc(StudioIdle);
     glutReshapeFunc(StudioReshape);
