@@ -135,9 +135,16 @@ public:
     void play_loop(bool restart_clock = true);
     void play();
     double get_time() const;
+    // A packet copied out of the stream by a seek, with its frame number.
+    struct HeldPacket {
+        std::vector<unsigned char> bytes;
+        long long frame;
+        ogg_int64_t granulepos;
+    };
     bool index_pages();
     IndexedPage page_to_read_from(long long target) const;
-    bool decode_to_frame(long long target);
+    std::vector<HeldPacket> read_to_frame(long long target);
+    bool decode_held(const std::vector<HeldPacket>& held);
     void seek(double seconds);
     void rewind();
 };

@@ -13,6 +13,10 @@ namespace {
 // playback's.
 const int kIndexBlock = 65536;
 
+// The decoder's post-processing level that only keeps track of each block's
+// quantizer, without filtering.
+const int kTrackingLevel = 1;
+
 // The granule position of keyframe `frame`: its number in the high bits,
 // counted from 1 in streams of version 3.2.1 and later. Shifted unsigned: a
 // damaged stream may give any frame number.
@@ -118,14 +122,12 @@ OggPlayer::Imp::IndexedPage OggPlayer::Imp::page_to_read_from(long long target) 
     return start;
 }
 
-// Reads from the page before the target's keyframe, numbering the packets,
-// and decodes from the first keyframe on up to the target's packet, at the
-// current post-processing level (the deblocking of a frame draws on state
-// left by the frames before it, so lowering the level for the frames not
-// shown would change the picture that is). The packets after the target
-// stay in the stream for the decoding thread. False when the stream ends or
-// breaks before any frame was decoded.
-bool OggPlayer::Imp::decode_to_frame(long long target)
+// Reads from the page before the target's keyframe on, numbering the
+// packets, up to the target's packet, and returns copies of the packets from
+// the last keyframe at or before the target up to it (fewer when the stream
+// ends or breaks first). The packets after the target stay in the stream for
+// the decoding thread.
+std::vector<OggPlayer::Imp::HeldPacket> OggPlayer::Imp::read_to_frame(long long target)
 {
     IndexedPage start = page_to_read_from(target);
     file.clear();
@@ -138,8 +140,9 @@ bool OggPlayer::Imp::decode_to_frame(long long target)
     // the first packet after them is that page's frame + 1. At the first
     // data page packets start with frame 0. A packet's own granule position,
     // when it has one, gives its frame directly.
+    std::vector<HeldPacket> held;
     long long next = start.frame + 1;
-    bool numbered = start.frame < 0, decoding = false;
+    bool numbered = start.frame < 0;
     bool first_page_in = false, first_page_done = false;
     for (;;) {
         int got;
@@ -155,17 +158,11 @@ bool OggPlayer::Imp::decode_to_frame(long long target)
                 continue;
             }
             long long frame = next++;
-            if (!decoding && theora_packet_iskeyframe(&packet) == 1) {
-                ogg_int64_t granule = KeyframeGranule(&info, frame);
-                theora_control(&decoder, TH_DECCTL_SET_GRANPOS, &granule, sizeof(granule));
-                decoding = true;
-            }
-            if (decoding) {
-                if (packet.granulepos >= 0)
-                    theora_control(&decoder, TH_DECCTL_SET_GRANPOS, &packet.granulepos, sizeof(packet.granulepos));
-                theora_decode_packetin(&decoder, &packet);   // undecodable: skipped, as in playback
-            }
-            if (frame >= target) return decoding;
+            bool key = theora_packet_iskeyframe(&packet) == 1;
+            if (key) held.clear();
+            if (key || !held.empty())
+                held.push_back({{packet.packet, packet.packet + packet.bytes}, frame, packet.granulepos});
+            if (frame >= target) return held;
         }
         if (first_page_in && !first_page_done) {
             first_page_done = true;
@@ -173,10 +170,39 @@ bool OggPlayer::Imp::decode_to_frame(long long target)
             numbered = true;
         }
         while ((got = ogg_sync_pageout(&sync, &page)) <= 0) {
-            if (got == 0 && !buffer_data()) return decoding;   // the stream ends before the target
+            if (got == 0 && !buffer_data()) return held;   // the stream ends before the target
         }
         if (ogg_stream_pagein(&stream, &page) == 0) first_page_in = true;   // other streams' pages are refused
     }
+}
+
+// Decodes the packets read_to_frame kept, as the decoding thread would, and
+// tells whether a picture came out. The picture shown is the last coded
+// packet's (empty packets after it repeat it): it is decoded at the current
+// post-processing level, and the frames before it at the lowest level that
+// still keeps the per-block quantizer record later frames' deblocking
+// reads (at level 0 the shown picture would come out different), which
+// skips the filters themselves.
+bool OggPlayer::Imp::decode_held(const std::vector<HeldPacket>& held)
+{
+    if (held.empty()) return false;
+    size_t shown = held.size() - 1;
+    while (shown > 0 && held[shown].bytes.empty()) shown--;
+    ogg_int64_t granule = KeyframeGranule(&info, held[0].frame);
+    theora_control(&decoder, TH_DECCTL_SET_GRANPOS, &granule, sizeof(granule));
+    for (size_t i = 0; i < held.size(); i++) {
+        int level = i < shown ? std::min(postproc_level, kTrackingLevel) : postproc_level;
+        if (i == 0 || i == shown) theora_control(&decoder, TH_DECCTL_SET_PPLEVEL, &level, sizeof(level));
+        ogg_packet op{};
+        op.packet = const_cast<unsigned char*>(held[i].bytes.data());
+        op.bytes = (long)held[i].bytes.size();
+        op.granulepos = held[i].granulepos;
+        op.packetno = held[i].frame;
+        if (op.granulepos >= 0)
+            theora_control(&decoder, TH_DECCTL_SET_GRANPOS, &op.granulepos, sizeof(op.granulepos));
+        theora_decode_packetin(&decoder, &op);   // undecodable: skipped, as in playback
+    }
+    return true;
 }
 
 void OggPlayer::Imp::seek(double seconds)
@@ -204,7 +230,7 @@ void OggPlayer::Imp::seek(double seconds)
         target = std::min(last, (long long)std::floor(position + 1e-9));
     }
 
-    if (decode_to_frame(target)) {   // made ready as the decoding thread does
+    if (decode_held(read_to_frame(target))) {   // made ready as the decoding thread does
         frame_time = theora_granule_time(&decoder, decoder.granulepos);
         frame_ready = true;
         frame_serial++;
