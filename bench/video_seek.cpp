@@ -1,0 +1,175 @@
+// Seek latency in the show's video (data/video/video.ogg, 640 x 368 coded,
+// 25 fps, a keyframe every 64 frames), on the wall clock as the plain show
+// runs it:
+//   - the first seek of a player, which also indexes the file's pages, and
+//     the index alone;
+//   - seeks while the video plays, to times spread over its length: the
+//     time seek() takes, and the time until the frame due is handed out
+//     (seek, then yuv_buffer_try_lock);
+//   - the worst case, the last frame of each group of pictures (63 frames
+//     decoded after the keyframe);
+//   - what the frames before the shown one cost with libtheora alone: the
+//     first group of pictures decoded at the decoder's highest
+//     post-processing level, at the quantizer-tracking level 1 the seek
+//     uses for them, and at 0.
+// Each line gives min / median / max in milliseconds.
+//
+// Run from the repository root: build/bench/bench_video_seek [rounds]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include <ogg/ogg.h>
+#include <theora/theora.h>
+
+#include "oggplayer/oggplayer.h"
+#include "oggplayer/oggplayer_imp.h"
+
+namespace {
+
+const char* kVideo = "data/video/video.ogg";
+const double kFps = 25.0;
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void Report(const char* what, std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    printf("%-58s %7.1f %7.1f %7.1f ms  (%zu runs)\n", what, ms.front(), ms[ms.size() / 2], ms.back(), ms.size());
+}
+
+// Seeks to each time: the time seek() takes and, in `handed`, the time
+// until the due frame is handed out.
+std::vector<double> SeekTimes(OggPlayer& player, const std::vector<double>& times, std::vector<double>* handed)
+{
+    std::vector<double> took;
+    for (double t : times) {
+        Clock::time_point start = Clock::now();
+        player.seek(t);
+        took.push_back(MillisecondsSince(start));
+        YUVBuffer yuv;
+        bool got = player.yuv_buffer_try_lock(&yuv);
+        if (handed) handed->push_back(MillisecondsSince(start));
+        if (!got) fprintf(stderr, "no frame handed out after seek(%.3f)\n", t);
+        player.yuv_buffer_unlock();
+    }
+    return took;
+}
+
+// Decodes the first `count` frames of the file with libtheora's legacy
+// calls at post-processing `level` (-1: the highest); the decoding time.
+double DecodeGroup(int count, int level)
+{
+    std::ifstream file(kVideo, std::ios::binary);
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_stream_state stream;
+    theora_info info;
+    theora_comment comment;
+    theora_info_init(&info);
+    theora_comment_init(&comment);
+    theora_state decoder;
+    int headers = 0, frames = 0;
+    double ms = 0.0;
+    ogg_page page;
+    ogg_packet packet;
+    while (file && frames < count) {
+        char* buffer = ogg_sync_buffer(&sync, 4096);
+        file.read(buffer, 4096);
+        ogg_sync_wrote(&sync, (long)file.gcount());
+        while (frames < count && ogg_sync_pageout(&sync, &page) > 0) {
+            if (headers == 0 && ogg_page_bos(&page)) ogg_stream_init(&stream, ogg_page_serialno(&page));
+            if (ogg_stream_pagein(&stream, &page) != 0) continue;
+            while (frames < count && ogg_stream_packetout(&stream, &packet) > 0) {
+                if (headers < 3) {
+                    theora_decode_header(&info, &comment, &packet);
+                    if (++headers < 3) continue;
+                    theora_decode_init(&decoder, &info);
+                    if (level < 0) theora_control(&decoder, TH_DECCTL_GET_PPLEVEL_MAX, &level, sizeof(level));
+                    theora_control(&decoder, TH_DECCTL_SET_PPLEVEL, &level, sizeof(level));
+                    continue;
+                }
+                Clock::time_point start = Clock::now();
+                theora_decode_packetin(&decoder, &packet);
+                ms += MillisecondsSince(start);
+                frames++;
+            }
+        }
+    }
+    if (headers == 3) theora_clear(&decoder);
+    if (headers > 0) ogg_stream_clear(&stream);
+    theora_comment_clear(&comment);
+    theora_info_clear(&info);
+    ogg_sync_clear(&sync);
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::ifstream(kVideo)) {
+        fprintf(stderr, "%s is missing: run from the repository root after building the data target\n", kVideo);
+        return 1;
+    }
+    int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+
+    std::vector<double> first, index;
+    for (int i = 0; i < 5; i++) {
+        OggPlayer fresh(kVideo, AF_S16LSB, 2, 44100, VF_BGRA);
+        Clock::time_point start = Clock::now();
+        OggPlayerInspect::imp(fresh)->index_pages();
+        index.push_back(MillisecondsSince(start));
+        OggPlayer player(kVideo, AF_S16LSB, 2, 44100, VF_BGRA);
+        if (player.fail()) {
+            fprintf(stderr, "cannot open %s\n", kVideo);
+            return 1;
+        }
+        first.push_back(SeekTimes(player, {17.3}, nullptr)[0]);
+    }
+
+    OggPlayer player(kVideo, AF_S16LSB, 2, 44100, VF_BGRA);
+    player.seek(0.0);   // indexed, and playing from here on
+    auto* imp = OggPlayerInspect::imp(player);
+    long long frames = 0;
+    for (const auto& p : imp->page_index) frames = std::max(frames, p.frame + 1);
+    printf("bench_video_seek: %s, %lld frames, %zu pages of video data\n", kVideo, frames, imp->page_index.size());
+    Report("first seek of a player (opens, indexes, decodes)", first);
+    Report("indexing the pages alone", index);
+
+    // Targets: 40 times spread over the video, off the frame boundaries, in
+    // an order that jumps back and forth; and the last frame of each group.
+    std::vector<double> spread, worst;
+    double length = frames / kFps;
+    for (int i = 0; i < 40; i++) spread.push_back(length * ((i * 17) % 40 + 0.37) / 40.0);
+    for (long long f = 63; f < frames; f += 64) worst.push_back((f + 0.5) / kFps);
+
+    std::vector<double> took, handed, worst_took;
+    for (int r = 0; r < rounds; r++) {
+        std::vector<double> t = SeekTimes(player, spread, &handed);
+        took.insert(took.end(), t.begin(), t.end());
+        t = SeekTimes(player, worst, nullptr);
+        worst_took.insert(worst_took.end(), t.begin(), t.end());
+    }
+    Report("seek while playing, times spread over the video", took);
+    Report("  until the due frame is handed out", handed);
+    Report("seek to the last frame of a group of pictures", worst_took);
+    player.close();
+
+    for (int level : {-1, 1, 0}) {
+        std::vector<double> ms;
+        for (int r = 0; r < rounds; r++) ms.push_back(DecodeGroup(64, level));
+        char what[80];
+        snprintf(what, sizeof what, "libtheora: 64 frames at post-processing %s", level < 0 ? "max" : level ? "1" : "0");
+        Report(what, ms);
+    }
+    return 0;
+}
