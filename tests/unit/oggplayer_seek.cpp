@@ -58,6 +58,32 @@ ClipParams TexturedClip(int frames, int fps, int keyframe_interval)
     return params;
 }
 
+// The test clip, 480 x 288, under a texture drifting one pixel a frame with
+// fresh coarse grain over it, coded at the highest quality: most packets are
+// longer than a page, so most pages end one packet continued from the page
+// before and start the next, some end none, and a keyframe's packet may be
+// the last to end on its page.
+ClipParams GrainyClip(int frames, int fps, int keyframe_interval)
+{
+    ClipParams params = TexturedClip(frames, fps, keyframe_interval);
+    params.frame_width = 480;
+    params.frame_height = 288;
+    params.quality = 63;
+    params.paint = [](ClipFrame& f) {
+        PaintTestFrame(f, 0, 0, f.width, f.height);
+        for (int y = 0; y < f.height; y++) {
+            for (int x = 0; x < f.width; x++) {
+                if (x < f.width / 2 && y < f.height / 2) continue;   // the marker stays readable
+                unsigned texture = ((unsigned)(x - f.index + 1000) * 2654435761u) ^ ((unsigned)y * 40503u);
+                unsigned grain = (((unsigned)x * 7919u + (unsigned)y * 104729u + (unsigned)f.index * 15485863u) *
+                                  2246822519u) >> 26;
+                f.y[y * f.width + x] = (unsigned char)(24 + (texture >> 24) % 160 + grain);
+            }
+        }
+    };
+    return params;
+}
+
 // Takes the frame handed out next, if any, as packed planes.
 bool Take(OggPlayer& player, DecodedFrame* got)
 {
@@ -126,8 +152,8 @@ void RunSeekTable(OggPlayer& player, const std::vector<DecodedFrame>& straight, 
 
 struct OggPlayerSeek : ::testing::Test {
     static fs::path dir;
-    static std::string clip;
-    static std::vector<DecodedFrame> straight;
+    static std::string clip, grainy;   // 48 frames each, a keyframe every 8
+    static std::vector<DecodedFrame> straight, grainy_straight;
     static const int kFps = 25;
 
     static void SetUpTestSuite()
@@ -138,38 +164,53 @@ struct OggPlayerSeek : ::testing::Test {
         ClipResult r = WriteTheoraClip(clip, TexturedClip(48, kFps, 8));
         ASSERT_TRUE(r.ok) << r.error;
         straight = DecodeTheoraFrames(clip);
+        grainy = (dir / "grainy.ogg").string();
+        r = WriteTheoraClip(grainy, GrainyClip(48, kFps, 8));
+        ASSERT_TRUE(r.ok) << r.error;
+        grainy_straight = DecodeTheoraFrames(grainy);
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
     void TearDown() override { OggPlayer::use_clock(nullptr); }
 };
 fs::path OggPlayerSeek::dir;
-std::string OggPlayerSeek::clip;
-std::vector<DecodedFrame> OggPlayerSeek::straight;
+std::string OggPlayerSeek::clip, OggPlayerSeek::grainy;
+std::vector<DecodedFrame> OggPlayerSeek::straight, OggPlayerSeek::grainy_straight;
 
 TEST_F(OggPlayerSeek, SeekHandsOverTheFrameAStraightDecodeShowsThere)
 {
-    ASSERT_EQ(straight.size(), 48u);
-    std::vector<int> keys = Keyframes(straight);
-    ASSERT_GE(keys.size(), 3u) << "the table needs several groups of pictures";
-    const double fps = kFps;
-    const int last = 47, k1 = keys[0], k2 = keys[1], k3 = keys[2];
-    ASSERT_GE(k1, 4);
-    OggPlayer::use_clock(HeldClock);
-    OggPlayer player(clip, AF_S16LSB, 2, 44100, VF_BGRA);
-    ASSERT_FALSE(player.fail());
-    RunSeekTable(player, straight, fps,
-                 {
-                     {"0, never played", 0.0, 0},
-                     {"inside the first group", (k1 / 2 + 0.4) / fps, k1 / 2},
-                     {"exactly on a keyframe", k2 / fps, k2},
-                     {"mid-video", (last / 2 + 0.7) / fps, last / 2},
-                     {"just before a keyframe, backward", k2 / fps - 0.001, k2 - 1},
-                     {"the last frame of a group", (k3 - 1 + 0.5) / fps, k3 - 1},
-                     {"the last frame", (last + 0.5) / fps, last},
-                     {"past the end, after the end", 60.0, last},
-                     {"after the end", (k3 + 2.5) / fps, k3 + 2},
-                     {"negative", -2.0, 0},
-                 });
+    for (auto [path, frames] : {std::pair{clip, &straight}, {grainy, &grainy_straight}}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(frames->size(), 48u);
+        std::vector<int> keys = Keyframes(*frames);
+        ASSERT_GE(keys.size(), 3u) << "the table needs several groups of pictures";
+        const double fps = kFps;
+        const int last = 47, k1 = keys[0], k2 = keys[1], k3 = keys[2];
+        ASSERT_GE(k1, 4);
+        OggPlayer::use_clock(HeldClock);
+        OggPlayer player(path, AF_S16LSB, 2, 44100, VF_BGRA);
+        ASSERT_FALSE(player.fail());
+        RunSeekTable(player, *frames, fps,
+                     {
+                         {"0, never played", 0.0, 0},
+                         {"inside the first group", (k1 / 2 + 0.4) / fps, k1 / 2},
+                         {"exactly on a keyframe", k2 / fps, k2},
+                         {"mid-video", (last / 2 + 0.7) / fps, last / 2},
+                         {"just before a keyframe, backward", k2 / fps - 0.001, k2 - 1},
+                         {"the last frame of a group", (k3 - 1 + 0.5) / fps, k3 - 1},
+                         {"the last frame", (last + 0.5) / fps, last},
+                         {"past the end, after the end", 60.0, last},
+                         {"after the end", (k3 + 2.5) / fps, k3 + 2},
+                         {"negative", -2.0, 0},
+                     });
+        // Every frame, from the last back to the first: each start page and
+        // each position of a frame's packet on its pages.
+        for (int f = last; f >= 0; f--) {
+            player.seek((f + 0.5) / fps);
+            DecodedFrame got;
+            ASSERT_TRUE(Take(player, &got)) << "frame " << f;
+            ExpectPicture(got, *frames, f);
+        }
+    }
 }
 
 // The show's own video, when it has been made: a few seeks over its length.
