@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -330,44 +331,52 @@ TEST_F(YUVFrameTest, RewindDrawsNothingUntilTheFirstFrameAndSeekDrawsTheDueFrame
     OggPlayer::use_clock(HeldClock);
     OggPlayer player(path, AF_S16LSB, 2, 44100, VF_BGRA);
     ASSERT_FALSE(player.fail());
-    testing::internal::CaptureStdout();
+    // The frame object's log is collected call by call, so that the
+    // expectations' own messages are not captured with it.
+    std::string log;
+    auto logged = [&log](auto call) {
+        testing::internal::CaptureStdout();
+        call();
+        log += testing::internal::GetCapturedStdout();
+    };
     {
-        YUVFrame frame(player);
+        YUVFrame* made = nullptr;
+        logged([&] { made = new YUVFrame(player); });
+        std::unique_ptr<YUVFrame> frame(made);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fake_framebuffer);
         held = 5.0;
-        frame.seek(29.5 / 25);
-        frame.render();
+        frame->seek(29.5 / 25);
+        logged([&] { frame->render(); });
         ExpectPlanes(ReadPlanes(), straight[29], "seek to frame 29");
         ExpectColour(480, 180, kTestRight, 14);
         glActiveTexture(GL_TEXTURE0);
         GLint old_texture = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &old_texture);
 
-        frame.rewind();
+        frame->rewind();
         EXPECT_FALSE(player.playing());
         EXPECT_FALSE(glIsTexture((GLuint)old_texture));
         for (int i = 0; i < 2; i++) {
             ClearTarget();
-            frame.render();
+            frame->render();
             TestPixel p = ReadTestPixel(320, 180);
             EXPECT_EQ(p.b, 255) << "a picture was drawn after rewind";
             EXPECT_EQ(p.r, 0);
         }
         held = 9.0;
-        frame.play();
+        logged([&] { frame->play(); });
         ClearTarget();
-        frame.render();
+        logged([&] { frame->render(); });
         ExpectPlanes(ReadPlanes(), straight[0], "the first frame after rewind");
         ExpectColour(480, 180, kTestRight, 14);
 
-        frame.seek(12.25 / 25);   // backward, from inside the group of frame 8
+        frame->seek(12.25 / 25);   // backward, from inside the group of frame 8
         held = 10.0;
-        frame.seek(17.5 / 25);
-        frame.render();
+        frame->seek(17.5 / 25);
+        logged([&] { frame->render(); });
         ExpectPlanes(ReadPlanes(), straight[17], "seek to frame 17");
     }
-    std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Count(log, "update(): gen texture\n"), 2);   // once after the first seek, once after rewind
+    EXPECT_EQ(Count(log, "update(): gen texture\n"), 2);   // after the first seek, and after rewind
     OggPlayer::use_clock(nullptr);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
