@@ -8,10 +8,10 @@
 //     (seek, then yuv_buffer_try_lock);
 //   - the worst case, the last frame of each group of pictures (63 frames
 //     decoded after the keyframe);
-//   - what the frames before the shown one cost with libtheora alone: the
-//     first group of pictures decoded at the decoder's highest
-//     post-processing level, at the quantizer-tracking level 1 the seek
-//     uses for them, and at 0.
+//   - what the frames before the shown one cost: the first group of
+//     pictures decoded by the player's decoding step at the decoder's
+//     highest post-processing level, at the quantizer-tracking level 1 the
+//     seek uses for them, and at 0.
 // Each line gives min / median / max in milliseconds.
 //
 // Run from the repository root: build/bench/bench_video_seek [rounds]
@@ -21,9 +21,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <vector>
-
-#include <ogg/ogg.h>
-#include <theora/theora.h>
 
 #include "oggplayer/oggplayer.h"
 #include "oggplayer/oggplayer_imp.h"
@@ -64,51 +61,28 @@ std::vector<double> SeekTimes(OggPlayer& player, const std::vector<double>& time
     return took;
 }
 
-// Decodes the first `count` frames of the file with libtheora's legacy
-// calls at post-processing `level` (-1: the highest); the decoding time.
+// Decodes the first `count` frames with the player's own decoding step, at
+// post-processing `level` (-1: the highest); the time spent decoding.
 double DecodeGroup(int count, int level)
 {
-    std::ifstream file(kVideo, std::ios::binary);
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    ogg_stream_state stream;
-    theora_info info;
-    theora_comment comment;
-    theora_info_init(&info);
-    theora_comment_init(&comment);
-    theora_state decoder;
-    int headers = 0, frames = 0;
+    OggPlayer player(kVideo, AF_S16LSB, 2, 44100, VF_BGRA);
+    auto* imp = OggPlayerInspect::imp(player);
+    imp->postproc_level = level < 0 ? imp->postproc_max : level;
+    theora_control(&imp->decoder, TH_DECCTL_SET_PPLEVEL, &imp->postproc_level, sizeof(imp->postproc_level));
+    imp->clock_rate = 0.0;   // video time stays 0: every frame is on time
     double ms = 0.0;
-    ogg_page page;
-    ogg_packet packet;
-    while (file && frames < count) {
-        char* buffer = ogg_sync_buffer(&sync, 4096);
-        file.read(buffer, 4096);
-        ogg_sync_wrote(&sync, (long)file.gcount());
-        while (frames < count && ogg_sync_pageout(&sync, &page) > 0) {
-            if (headers == 0 && ogg_page_bos(&page)) ogg_stream_init(&stream, ogg_page_serialno(&page));
-            if (ogg_stream_pagein(&stream, &page) != 0) continue;
-            while (frames < count && ogg_stream_packetout(&stream, &packet) > 0) {
-                if (headers < 3) {
-                    theora_decode_header(&info, &comment, &packet);
-                    if (++headers < 3) continue;
-                    theora_decode_init(&decoder, &info);
-                    if (level < 0) theora_control(&decoder, TH_DECCTL_GET_PPLEVEL_MAX, &level, sizeof(level));
-                    theora_control(&decoder, TH_DECCTL_SET_PPLEVEL, &level, sizeof(level));
-                    continue;
-                }
-                Clock::time_point start = Clock::now();
-                theora_decode_packetin(&decoder, &packet);
-                ms += MillisecondsSince(start);
-                frames++;
-            }
+    for (int frames = 0; frames < count;) {
+        Clock::time_point start = Clock::now();
+        bool need_data = imp->decode_video();
+        ms += MillisecondsSince(start);
+        if (!need_data) {   // a frame is ready: on to the next
+            imp->frame_ready = false;
+            frames++;
+            continue;
         }
+        if (!imp->buffer_data()) break;
+        while (ogg_sync_pageout(&imp->sync, &imp->page) > 0) imp->queue_page(&imp->page);
     }
-    if (headers == 3) theora_clear(&decoder);
-    if (headers > 0) ogg_stream_clear(&stream);
-    theora_comment_clear(&comment);
-    theora_info_clear(&info);
-    ogg_sync_clear(&sync);
     return ms;
 }
 
@@ -168,7 +142,7 @@ int main(int argc, char** argv)
         std::vector<double> ms;
         for (int r = 0; r < rounds; r++) ms.push_back(DecodeGroup(64, level));
         char what[80];
-        snprintf(what, sizeof what, "libtheora: 64 frames at post-processing %s", level < 0 ? "max" : level ? "1" : "0");
+        snprintf(what, sizeof what, "decoding 64 frames at post-processing %s", level < 0 ? "max" : level ? "1" : "0");
         Report(what, ms);
     }
     return 0;

@@ -213,6 +213,28 @@ TEST_F(OggPlayerSeek, SeekHandsOverTheFrameAStraightDecodeShowsThere)
     }
 }
 
+// A file cut short inside its video data ends with the last packet that is
+// complete there: a seek past the cut shows that frame, as a straight decode
+// of the cut file ends, and playback then ends with the file.
+TEST_F(OggPlayerSeek, SeekInAFileCutShortEndsAtItsLastCompleteFrame)
+{
+    std::string cut = (dir / "cut.ogg").string();
+    fs::copy_file(grainy, cut, fs::copy_options::overwrite_existing);
+    fs::resize_file(cut, fs::file_size(grainy) * 3 / 5 + 1234);
+    std::vector<DecodedFrame> frames = DecodeTheoraFrames(cut);
+    ASSERT_GT(frames.size(), 10u);
+    ASSERT_LT(frames.size(), 40u);
+    const int last = (int)frames.size() - 1;
+    OggPlayer::use_clock(HeldClock);
+    OggPlayer player(cut, AF_S16LSB, 2, 44100, VF_BGRA);
+    ASSERT_FALSE(player.fail());
+    RunSeekTable(player, frames, kFps,
+                 {
+                     {"past the cut", 100.0, last},
+                     {"before the cut", (last - 2.5) / kFps, last - 3},
+                 });
+}
+
 // The show's own video, when it has been made: a few seeks over its length.
 TEST_F(OggPlayerSeek, SeekInTheProductionVideo)
 {
