@@ -105,9 +105,10 @@ public:
     // playback ends after it as after a normal end. The stream is read from
     // the last keyframe before that frame, found in an index of the file's
     // pages (made by the first seek, reading pages only, kept until another
-    // file is opened), and decoded from there; the frames before the one
-    // shown skip the post-processing filters, which do not change what
-    // later frames decode to, and cost four fifths of the decoding time.
+    // file is opened), and decoded from there. The frames before the one
+    // shown are decoded with the post-processing filters off (the decoder
+    // still keeps the per-block record the shown frame's filters read, so
+    // the picture is the same), which saves four fifths of their cost.
     // Works whether the player is playing, was never played or has ended
     // (the file is opened again); a frame lock the caller still holds is
     // released first. Does nothing when nothing is opened or opening failed.
