@@ -8,6 +8,8 @@
 //     (seek, then yuv_buffer_try_lock);
 //   - the worst case, the last frame of each group of pictures (63 frames
 //     decoded after the keyframe);
+//   - rewind while playing: stopping the thread and opening the file again,
+//     which every seek of a playing player does too;
 //   - what the frames before the shown one cost: the first group of
 //     pictures decoded by the player's decoding step at the decoder's
 //     highest post-processing level, at the quantizer-tracking level 1 the
@@ -136,7 +138,16 @@ int main(int argc, char** argv)
     Report("seek while playing, times spread over the video", took);
     Report("  until the due frame is handed out", handed);
     Report("seek to the last frame of a group of pictures", worst_took);
-    player.close();
+
+    // Part of each seek: the file opened again and its headers read.
+    std::vector<double> reopen;
+    for (int r = 0; r < 10 * rounds; r++) {
+        player.seek(3.0);
+        Clock::time_point start = Clock::now();
+        player.rewind();
+        reopen.push_back(MillisecondsSince(start));
+    }
+    Report("rewind while playing (stops, opens the file again)", reopen);
 
     for (int level : {-1, 1, 0}) {
         std::vector<double> ms;
