@@ -48,6 +48,10 @@ void OggPlayer::open(std::string path, AudioFormat audio_format, int channels, i
     close();
     imp->close();
     imp->failed = false;
+    imp->path = path;
+    imp->video_format = video_format;
+    imp->page_index.clear();   // made again by the first seek in this file
+    imp->data_start = -1;
     imp->open(path, video_format);
 }
 
@@ -73,6 +77,18 @@ void OggPlayer::play()
 bool OggPlayer::playing()
 {
     return imp->is_playing;
+}
+
+void OggPlayer::seek(double seconds)
+{
+    close();   // the Ogg and Theora state is the caller's again
+    imp->seek(seconds);
+}
+
+void OggPlayer::rewind()
+{
+    close();
+    imp->rewind();
 }
 
 int OggPlayer::audio_read(unsigned int bytes)

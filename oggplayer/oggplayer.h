@@ -96,6 +96,29 @@ public:
     // True from play() until the last frame's time is over or close().
     bool playing();
 
+    // Jumps to video time `seconds` and plays on from there. When seek
+    // returns, video time reads `seconds` on the clock the player follows
+    // (the wall clock restarts there; a source given to use_clock keeps its
+    // value and the video's origin moves), and the next yuv_buffer_try_lock
+    // hands over the frame whose display interval contains it. A negative
+    // time is 0; a time past the last frame is that frame's start, and
+    // playback ends after it as after a normal end. The stream is read from
+    // the last keyframe before that frame, found in an index of the file's
+    // pages (made by the first seek, reading pages only, kept until another
+    // file is opened), and decoded from there. The frames before the one
+    // shown are decoded with the post-processing filters off (the decoder
+    // still keeps the per-block record the shown frame's filters read, so
+    // the picture is the same), which saves four fifths of their cost.
+    // Works whether the player is playing, was never played or has ended
+    // (the file is opened again); a frame lock the caller still holds is
+    // released first. Does nothing when nothing is opened or opening failed.
+    void seek(double seconds);
+    // Stops playback and returns to the state just after open: not playing,
+    // at video time 0, so that the next play() starts from the first frame.
+    // A frame lock the caller still holds is released first. Does nothing
+    // when nothing is opened or opening failed.
+    void rewind();
+
     // No audio is decoded: always 0.
     int audio_read(unsigned int bytes);
 

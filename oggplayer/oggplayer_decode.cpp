@@ -8,14 +8,15 @@ void OggPlayer::Imp::play()
     if (decode_thread.joinable()) decode_thread.join();      // a finished run
     if (!opened) return;                                     // nothing (left) to play
     is_playing = true;
-    decode_thread = boost::thread(&Imp::play_loop, this);
+    decode_thread = boost::thread(&Imp::play_loop, this, true);
 }
 
-void OggPlayer::Imp::play_loop()
+// A seek sets the play clock itself before it starts the thread.
+void OggPlayer::Imp::play_loop(bool restart_clock)
 {
     if (file.is_open()) {
         bool need_data = theora_headers != 0;
-        play_clock.restart();   // video time 0
+        if (restart_clock) play_clock.restart();   // video time 0
         while (is_playing && (file.is_open() || !need_data)) {
             bool was_ready = frame_ready;
             if (theora_headers != 0 && !frame_ready) need_data = decode_video();

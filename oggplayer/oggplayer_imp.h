@@ -3,6 +3,7 @@
 //   oggplayer_open.cpp    open, header parsing, decoder set-up, close
 //   oggplayer_decode.cpp  the decoding thread: play, play_loop, decode_video
 //   oggplayer_input.cpp   file input, page routing and the play clock
+//   oggplayer_seek.cpp    the page index, seek and rewind
 //
 // Two threads use one Imp. The render thread (the owner) makes and drops
 // handles, opens, plays, closes and reads frames; the decoding thread runs
@@ -18,6 +19,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/locks.hpp>
@@ -39,6 +42,8 @@ bool PlayClockIsVirtual();
 struct PlayClock {
     double start = PlayClockNow();
     void restart() { start = PlayClockNow(); }
+    // Elapsed time reads `seconds` now.
+    void set(double seconds) { start = PlayClockNow() - seconds; }
     double seconds() const { return PlayClockNow() - start; }
 };
 
@@ -92,6 +97,24 @@ public:
     int picture_x = 0, picture_y = 0;
     double frame_period = 0.0;              // seconds per frame
 
+    // The file as opened, so that seek and rewind can open it again after
+    // the decoding thread released it at the end of the video.
+    std::string path;
+    VideoFormat video_format = VF_BGRA;
+
+    // One page of the Theora stream after its headers: where it starts in
+    // the file, and the frame of the last packet that ends on it with that
+    // frame's keyframe (both -1 when no packet ends on the page).
+    struct IndexedPage {
+        long long offset;
+        long long frame;
+        long long keyframe;
+    };
+    // The Theora data pages in file order, made by the first seek and kept
+    // across the openings of the same file.
+    std::vector<IndexedPage> page_index;
+    long long data_start = -1;              // offset of the first data page; -1 before indexing
+
     Imp() = default;
     ~Imp()
     {
@@ -109,9 +132,21 @@ public:
     bool buffer_data();
     int queue_page(ogg_page* p);
     bool decode_video();
-    void play_loop();
+    void play_loop(bool restart_clock = true);
     void play();
     double get_time() const;
+    // A packet copied out of the stream by a seek, with its frame number.
+    struct HeldPacket {
+        std::vector<unsigned char> bytes;
+        long long frame;
+        ogg_int64_t granulepos;
+    };
+    bool index_pages();
+    IndexedPage page_to_read_from(long long target) const;
+    std::vector<HeldPacket> read_to_frame(long long target);
+    bool decode_held(const std::vector<HeldPacket>& held);
+    void seek(double seconds);
+    void rewind();
 };
 
 // Read access to the private state for tests, e.g. the post-processing level

@@ -32,6 +32,21 @@ void YUVFrame::play()
     puts("render(): ogg.play() done");
 }
 
+void YUVFrame::seek(double seconds)
+{
+    ogg.seek(seconds);
+}
+
+void YUVFrame::rewind()
+{
+    ogg.rewind();
+    if (y_tex == NO_TEXTURE) return;
+    glDeleteTextures(1, &y_tex);
+    glDeleteTextures(1, &u_tex);
+    glDeleteTextures(1, &v_tex);
+    v_tex = u_tex = y_tex = NO_TEXTURE;
+}
+
 GLuint YUVFrame::gen_texture(int w, int h)
 {
     GLuint tex;

@@ -24,6 +24,14 @@ public:
 
     // Starts the player.
     void play();
+    // Moves the video to `seconds` (OggPlayer::seek), starting it if it was
+    // not playing: the next render() uploads and draws the frame due there.
+    void seek(double seconds);
+    // Rewinds the player (OggPlayer::rewind) and deletes the plane
+    // textures, so that no picture of before can be drawn: render() draws
+    // nothing until the first frame after the next play(), as before the
+    // first play.
+    void rewind();
     // Uploads the player's new frame, if there is one, and draws the current
     // frame over the whole viewport into the bound framebuffer. Draws
     // nothing until the first frame has arrived; after the video's end it

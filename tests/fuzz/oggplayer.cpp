@@ -15,7 +15,11 @@
 //      reader's lock, the plane geometry and the colour conversion);
 //   2. opened again and played to the end by the decoding loop itself, with
 //      a clock so fast that every frame is late: each one is decoded and
-//      dropped, and the post-processing level steps down on the way.
+//      dropped, and the post-processing level steps down on the way;
+//   3. then seeks, to the start, past the end and in between, each stopped
+//      at once: the page index of the damaged file, and the reading and
+//      decoding from the keyframe it points to (the decoding thread the
+//      seek starts is stopped before it decodes much).
 // A failed open must report nothing opened.
 //
 // Seeds: small clips from the clip writer (tools/make_fuzz_seeds).
@@ -133,6 +137,19 @@ void PlayToTheEnd(OggPlayer& player)
     Expect(!imp->is_playing && !imp->opened, "the decoding loop ended without releasing the stream");
 }
 
+// Pass 3: seeks on the stream that pass 2 played to its end, so each one
+// opens the file again.
+void SeekAround(OggPlayer& player)
+{
+    if ((long)player.width() * player.height() > kLargestFramePlayed) return;
+    for (double t : {0.5, 0.0, 1e9, 0.1}) {
+        player.seek(t);
+        player.close();
+    }
+    player.rewind();
+    Expect(!player.playing(), "a rewound player plays");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -158,5 +175,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     player.open(path, AF_S16LSB, 2, 44100, VF_BGRA);
     Expect(!player.fail(), "the same file failed to open a second time");
     PlayToTheEnd(player);
+    SeekAround(player);
     return 0;
 }

@@ -4,9 +4,11 @@
 // fake_framebuffer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -17,6 +19,7 @@
 #include "engine/scenes/scenes.h"
 #include "engine/video/yuvframe.h"
 #include "tests/support/glcontext.h"
+#include "tests/support/theora_frames.h"
 #include "tools/lib/theora_clip.h"
 
 extern int video_started;
@@ -280,6 +283,102 @@ TEST_F(YUVFrameTest, VideoSceneStartsPlaybackOnceAndDrawsIntoFakeFramebuffer)
     EXPECT_EQ(Count(log, "render(): ogg.play()\n"), 1);
     EXPECT_EQ(Count(log, "update(): gen texture\n"), 1);
     myVideoFrame = nullptr;
+}
+
+std::atomic<double> held{0.0};
+double HeldClock()
+{
+    return held.load();
+}
+
+// The planes in the three textures bound on units 0, 1 and 2, read back.
+DecodedFrame ReadPlanes()
+{
+    DecodedFrame planes;
+    std::vector<unsigned char>* out[] = {&planes.y, &planes.u, &planes.v};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (int unit = 0; unit < 3; unit++) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        out[unit]->resize((size_t)w * h);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, out[unit]->data());
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    return planes;
+}
+
+void ExpectPlanes(const DecodedFrame& got, const DecodedFrame& want, const char* what)
+{
+    EXPECT_TRUE(got.y == want.y) << what << ": luma";
+    EXPECT_TRUE(got.u == want.u) << what << ": Cb";
+    EXPECT_TRUE(got.v == want.v) << what << ": Cr";
+}
+
+// After rewind the old picture is gone: its textures are deleted and render
+// draws nothing until the first frame of the next play, which is frame 0.
+// Then seek: the next render uploads the frame due at the time asked for,
+// byte for byte as a straight decode shows it, and draws it.
+TEST_F(YUVFrameTest, RewindDrawsNothingUntilTheFirstFrameAndSeekDrawsTheDueFrame)
+{
+    ClipParams params;
+    params.frames = 40;
+    params.keyframe_interval = 8;
+    std::string path = Clip("seek.ogg", params);
+    std::vector<DecodedFrame> straight = DecodeTheoraFrames(path);
+    ASSERT_EQ(straight.size(), 40u);
+    OggPlayer::use_clock(HeldClock);
+    OggPlayer player(path, AF_S16LSB, 2, 44100, VF_BGRA);
+    ASSERT_FALSE(player.fail());
+    // The frame object's log is collected call by call, so that the
+    // expectations' own messages are not captured with it.
+    std::string log;
+    auto logged = [&log](auto call) {
+        testing::internal::CaptureStdout();
+        call();
+        log += testing::internal::GetCapturedStdout();
+    };
+    {
+        YUVFrame* made = nullptr;
+        logged([&] { made = new YUVFrame(player); });
+        std::unique_ptr<YUVFrame> frame(made);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fake_framebuffer);
+        held = 5.0;
+        frame->seek(29.5 / 25);
+        logged([&] { frame->render(); });
+        ExpectPlanes(ReadPlanes(), straight[29], "seek to frame 29");
+        ExpectColour(480, 180, kTestRight, 14);
+        glActiveTexture(GL_TEXTURE0);
+        GLint old_texture = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &old_texture);
+
+        frame->rewind();
+        EXPECT_FALSE(player.playing());
+        EXPECT_FALSE(glIsTexture((GLuint)old_texture));
+        for (int i = 0; i < 2; i++) {
+            ClearTarget();
+            frame->render();
+            TestPixel p = ReadTestPixel(320, 180);
+            EXPECT_EQ(p.b, 255) << "a picture was drawn after rewind";
+            EXPECT_EQ(p.r, 0);
+        }
+        held = 9.0;
+        logged([&] { frame->play(); });
+        ClearTarget();
+        logged([&] { frame->render(); });
+        ExpectPlanes(ReadPlanes(), straight[0], "the first frame after rewind");
+        ExpectColour(480, 180, kTestRight, 14);
+
+        frame->seek(12.25 / 25);   // backward, from inside the group of frame 8
+        held = 10.0;
+        frame->seek(17.5 / 25);
+        logged([&] { frame->render(); });
+        ExpectPlanes(ReadPlanes(), straight[17], "seek to frame 17");
+    }
+    EXPECT_EQ(Count(log, "update(): gen texture\n"), 2);   // after the first seek, and after rewind
+    OggPlayer::use_clock(nullptr);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
 }  // namespace
