@@ -31,6 +31,7 @@ float JumpTo(float ms)
     SeekSceneState(landed);
     SeekPlaylist(landed);
     SeekShaderParams(landed);
+    SeekVideoScene(landed);
     ResetTargets();
     return landed;
 }

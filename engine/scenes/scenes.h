@@ -40,6 +40,9 @@ extern unsigned int eye_feedback_tex;
 // once per frame, before the passes.
 bool StepEyeBeat();
 
+// Video scene state: 1 once playback has been started; 0 at start.
+extern int video_started;
+
 // Logo scene state, zero at start and never reset: the step clock, the scene
 // time of the first frame at the front limit, the scene time the pan began,
 // and the time since then.

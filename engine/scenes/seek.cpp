@@ -2,14 +2,17 @@
 
 #include <cstdlib>
 
+#include "engine/core/frameloop.h"
 #include "engine/core/playlist.h"
 #include "engine/render/assets.h"
 #include "engine/scenes/scenes.h"
 #include "engine/timeline/params.h"
+#include "engine/video/yuvframe.h"
 
 // The frame rate of the run the frame-by-frame state is taken from.
 static const double FRAME_MS = 1000.0 / 60.0;
 
+static const int VIDEO_SCENE = 3;
 static const int EYE_SCENE = 5;
 static const int LOGO_SCENE = 7;
 
@@ -56,4 +59,17 @@ void SeekSceneState(float ms)
     room_texnum = 0;
     SeekEye(ms);
     SeekLogo(ms);
+}
+
+void SeekVideoScene(float ms)
+{
+    if (!myVideoFrame) return;
+    float start = SceneStartMillis(VIDEO_SCENE), end = SceneEndMillis(VIDEO_SCENE);
+    if (ms >= start && ms < end) {
+        myVideoFrame->seek(((double)ms - (double)start) / 1000.0);
+        video_started = 1;
+        return;
+    }
+    myVideoFrame->rewind();
+    video_started = ms < start ? 0 : 1;
 }

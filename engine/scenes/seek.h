@@ -16,3 +16,9 @@
 // library's random generator as a run starts it and draws from it as those
 // frames did, so the rooms flicker as they would.
 void SeekSceneState(float ms);
+
+// The video scene at music time ms: before the scene, the video is back at
+// its start and not playing (it starts on the scene's first frame, as in a
+// run); inside it, it plays from the frame due at ms less the scene's start;
+// after it, it is stopped (a run's video has ended or is no longer drawn).
+void SeekVideoScene(float ms);

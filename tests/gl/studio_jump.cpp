@@ -7,6 +7,7 @@
 
 #include <GL/glew.h>
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -16,16 +17,22 @@
 #include "engine/core/soundtrack.h"
 #include "engine/core/startup.h"
 #include "engine/render/postpass.h"
+#include "engine/scenes/scenes.h"
 #include "engine/scenes/seek.h"
 #include "engine/timeline/mapping.h"
 #include "engine/timeline/params.h"
 #include "engine/timeline/timeline.h"
+#include "engine/video/yuvframe.h"
+#include "oggplayer/oggplayer.h"
 #include "studio/jump.h"
 #include "studio/overlay.h"
 #include "tests/fixtures/scene_testing.h"
+#include "tests/support/theora_frames.h"
 #include "toolkit/shader.h"
 
 namespace {
+
+OggPlayer* player = nullptr;   // shared with myVideoFrame
 
 class StudioJumpTest : public ::testing::Test {
 protected:
@@ -37,6 +44,8 @@ protected:
         shader = shader_load("vellumar_shaders/v3f-t2f-c4f.vert", "vellumar_shaders/v3f-t2f-c4f.frag");
         LoadMIDIEventList("data/music/music.mid");
         ParseMIDITimeline("data/music/mapping.txt");
+        player = new OggPlayer(VIDEO_PATH, AF_S16LSB, 2, 44100, VF_BGRA);
+        myVideoFrame = new YUVFrame(*player);
         InitAudio(SOUNDTRACK_PATH);
         MusicStep();  // playback starts
         OverlayInit();
@@ -123,6 +132,35 @@ TEST_F(StudioJumpTest, APauseHoldsTheClockAndAJumpWhilePausedStaysPaused)
     MusicStep();
     EXPECT_GT(millis, 250000.0f);
     EXPECT_LT(millis, 250600.0f);
+}
+
+// The video after a jump shows the frame due at the jump's time: as a
+// straight decode from the start has it, forwards and backwards, and it is
+// back at its start (not playing) before its scene.
+TEST_F(StudioJumpTest, TheVideoAfterAJumpShowsTheFrameDueThere)
+{
+    ASSERT_FALSE(player->fail());
+    std::vector<DecodedFrame> straight = DecodeTheoraFrames(VIDEO_PATH, [](int) { return false; });
+    ASSERT_GT(straight.size(), 800u);
+    const float start = SceneStartMillis(3);
+    for (float t : {160000.0f, 148800.0f, 183900.0f, 151234.5f, 175000.0f}) {
+        SCOPED_TRACE(t);
+        float landed = JumpTo(t);
+        EXPECT_EQ(video_started, 1);
+        YUVBuffer planes;
+        ASSERT_TRUE(player->yuv_buffer_try_lock(&planes));
+        uint64_t hash = HashPlanes(planes);
+        player->yuv_buffer_unlock();
+        size_t due = (size_t)std::floor(((double)landed - start) / 1000.0 * 25.0);
+        due = std::min(due, straight.size() - 1);
+        EXPECT_EQ(FindDecodedFrame(straight, hash), (int)due);
+    }
+    JumpTo(100000.0f);
+    EXPECT_EQ(video_started, 0);
+    EXPECT_FALSE(player->playing());
+    JumpTo(250000.0f);
+    EXPECT_EQ(video_started, 1);
+    EXPECT_FALSE(player->playing());
 }
 
 // Every piece of GL state a later pass could find changed: bindings,
