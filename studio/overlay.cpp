@@ -1,6 +1,7 @@
 #include "studio/overlay.h"
 
 #include <GL/glew.h>
+#include <algorithm>
 
 #include "engine/console/console.h"
 #include "engine/core/frameloop.h"
@@ -77,6 +78,37 @@ static float AddLine(const std::string& text, float x, float y, const vec4& colo
     return x;
 }
 
+// The width of a text in pixels, kerning aside.
+static float TextWidth(const std::string& text)
+{
+    float x = 0.0f;
+    for (unsigned char byte : text) {
+        const texture_glyph_t* glyph = texture_font_get_glyph(font, (wchar_t)byte);
+        if (glyph) x += glyph->advance_x;
+    }
+    return x;
+}
+
+// Lines wider than the window are broken, at a blank where there is one,
+// so that a compiler's message can be read to its end.
+static std::vector<OverlayLine> Wrap(const std::vector<OverlayLine>& lines)
+{
+    float room = (float)g_Width - 2.0f * MARGIN;
+    std::vector<OverlayLine> wrapped;
+    for (OverlayLine line : lines) {
+        while (line.text.size() > 1 && TextWidth(line.text) > room) {
+            size_t fit = 1;
+            while (fit < line.text.size() && TextWidth(line.text.substr(0, fit + 1)) <= room) fit++;
+            size_t blank = line.text.rfind(' ', fit);
+            size_t cut = blank != std::string::npos && blank > fit / 2 ? blank : fit;
+            wrapped.push_back({line.text.substr(0, cut), line.alert});
+            line.text = "  " + line.text.substr(line.text[cut] == ' ' ? cut + 1 : cut);
+        }
+        wrapped.push_back(line);
+    }
+    return wrapped;
+}
+
 // The text's quads after the box's, which is sized to the longest line.
 static void Build(const std::vector<OverlayLine>& lines)
 {
@@ -85,14 +117,7 @@ static void Build(const std::vector<OverlayLine>& lines)
     float step = font->height - font->linegap;
     float top = (float)g_Height;
     float width = 0.0f;
-    for (const OverlayLine& line : lines) {
-        float x = 0.0f;
-        for (unsigned char byte : line.text) {
-            const texture_glyph_t* glyph = texture_font_get_glyph(font, (wchar_t)byte);
-            if (glyph) x += glyph->advance_x;
-        }
-        if (x > width) width = x;
-    }
+    for (const OverlayLine& line : lines) width = std::max(width, TextWidth(line.text));
     float bottom = top - 2.0f * MARGIN - step * (float)lines.size();
     if (solid) AddQuad(0.0f, top, width + 2.0f * MARGIN, bottom, solid, BOX);
     float y = top - MARGIN - font->ascender;
@@ -105,7 +130,7 @@ static void Build(const std::vector<OverlayLine>& lines)
 void OverlayDraw(const std::vector<OverlayLine>& lines)
 {
     if (!font || lines.empty()) return;
-    Build(lines);
+    Build(Wrap(lines));
 
     GLint program = 0, array_buffer = 0, element_buffer = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);

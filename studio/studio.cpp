@@ -303,6 +303,13 @@ static void CountFrame(double start)
 {
     double now = NowMs();
     frame_ms = now - start;
+    // Loading frames come back to back; paused, the rate of the frames
+    // played before stays on show.
+    if (paused || !started) {
+        fps_frames = 0;
+        fps_since = now;
+        return;
+    }
     fps_frames++;
     if (now - fps_since >= 1000.0) {
         fps = fps_frames * 1000.0 / (now - fps_since);
