@@ -1,0 +1,81 @@
+#include "studio/session.h"
+
+#include <cstdio>
+#include <malloc.h>
+#include <string>
+#include <vector>
+
+#include "engine/core/playlist.h"
+#include "engine/scenes/seek.h"
+#include "engine/timeline/params.h"
+#include "studio/reload.h"
+#include "studio/watch.h"
+
+static FileWatcher watcher;
+static bool watching = false;
+
+static const char* const WATCHED_FOLDERS[] = {"data/shaders", "data/gfx", "data/music"};
+static const int QUIET_MS = 100;       // a file is read once it has been quiet this long
+static const size_t LOG_LINES = 4;     // lines of a failed reload's log the overlay shows
+
+void StudioStartWatching()
+{
+    std::string error;
+    if (!StartFileWatcher(&watcher, QUIET_MS, &error)) {
+        printf("studio: files are not watched: %s\n", error.c_str());
+        return;
+    }
+    watching = true;
+    for (const char* folder : WATCHED_FOLDERS)
+        if (!WatchFolder(&watcher, folder, &error)) printf("studio: %s\n", error.c_str());
+}
+
+// Prints one line per result and keeps the first failure (or else the last
+// result) for the overlay. A new timeline or mapping brings the parameters,
+// and the scenes' state that follows them, to the present time.
+static void ApplyReloads(const std::vector<ReloadResult>& results)
+{
+    if (results.empty()) return;
+    bool timeline = false;
+    const ReloadResult* shown = &results.back();
+    for (const ReloadResult& r : results) {
+        printf("%s\n", ReloadLine(r).c_str());
+        timeline = timeline || r.timeline_changed;
+        if (!r.ok && shown->ok) shown = &r;
+    }
+    session.reload_failed = !shown->ok;
+    session.reload_line = (shown->ok ? "reloaded " : "reload failed: ") + shown->what;
+    session.reload_log.clear();
+    for (size_t start = 0; session.reload_failed && start < shown->log.size() && session.reload_log.size() < LOG_LINES;) {
+        size_t end = shown->log.find('\n', start);
+        if (end == std::string::npos) end = shown->log.size();
+        session.reload_log.push_back(shown->log.substr(start, end - start));
+        start = end + 1;
+    }
+    if (timeline) {
+        SeekSceneState(millis);
+        SeekShaderParams(millis);
+    }
+    // The show keeps freed memory in its heap for the driver's per-draw
+    // blocks; what a reload freed (decoded pictures, compiled programs, a
+    // timeline read) will not be asked for again: hand it back.
+    malloc_trim(0);
+    StudioRedrawPaused();
+}
+
+void StudioPollReloads()
+{
+    if (!watching || !session.started) return;
+    WatchReport report = PollFileWatcher(&watcher, (long long)NowMs());
+    for (const std::string& problem : report.problems) printf("studio: %s\n", problem.c_str());
+    // Changes were lost: read everything again rather than miss one.
+    if (report.lost_events)
+        ApplyReloads(ReloadEverything());
+    else
+        ApplyReloads(ReloadChangedFiles(report.files));
+}
+
+void StudioReloadAll()
+{
+    ApplyReloads(ReloadEverything());
+}
