@@ -44,6 +44,8 @@ protected:
         shader = shader_load("vellumar_shaders/v3f-t2f-c4f.vert", "vellumar_shaders/v3f-t2f-c4f.frag");
         LoadMIDIEventList("data/music/music.mid");
         ParseMIDITimeline("data/music/mapping.txt");
+        // As in the studio: the video follows the music clock the jumps set.
+        OggPlayer::use_clock(StudioVideoSeconds);
         player = new OggPlayer(VIDEO_PATH, AF_S16LSB, 2, 44100, VF_BGRA);
         myVideoFrame = new YUVFrame(*player);
         InitAudio(SOUNDTRACK_PATH);
