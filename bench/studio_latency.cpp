@@ -11,7 +11,7 @@
 //                (the studio waits for 100 ms of quiet first)
 //   overlay      the overlay's own cost per frame at the window's size: the
 //                frame's work finished (glFinish), then the overlay drawn and
-//                finished again
+//                finished again; in wall time and in the process's CPU time
 //
 // Targets: jump at most 100 ms (250 ms landing in the video scene), shader
 // save at most 250 ms, overlay at most 0.3 ms at 640 x 360.
@@ -19,6 +19,8 @@
 // Run from anywhere (it works in a copy of the show's folder that it makes
 // under /tmp, so that it can change a shader file):
 //   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_studio_latency
+// BENCH_OVERLAY_ONLY=1 measures the overlay alone; BENCH_VERBOSE=1 prints
+// every jump, BENCH_JUMPTIME=1 the jump's own work apart from its frame.
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +42,7 @@
 #include "engine/render/framebuffers.h"
 #include "studio/jump.h"
 #include "studio/overlay.h"
+#include "studio/session.h"
 #include "studio/studio.h"
 
 namespace fs = std::filesystem;
@@ -53,9 +57,23 @@ double NowMs()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+// CPU time of the whole process, every thread, in milliseconds.
+double ProcessCPUMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
 struct Figures {
     std::vector<double> values;
     void Add(double v) { values.push_back(v); }
+    double Median() const
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    }
     void Print(const char* name) const
     {
         if (values.empty()) {
@@ -175,16 +193,44 @@ void MeasureOverlay()
                                       {"playing  loop scene 5", false},
                                       {"reload failed: data/shaders/eye", true},
                                       {"0:12(3): error: syntax error, unexpected '}'", true}};
+    // Wall time suffers from whatever else the machine runs; the CPU time
+    // of the whole process (the rasterizer's threads included) does less.
+    Figures cpu;
     for (int i = 0; i < 300; i++) {
         Frame();
-        double start = NowMs();
+        double start = NowMs(), start_cpu = ProcessCPUMs();
         OverlayDraw(lines);
         glFinish();
         cost.Add(NowMs() - start);
+        cpu.Add(ProcessCPUMs() - start_cpu);
     }
     char name[64];
     snprintf(name, sizeof name, "overlay at %dx%d", g_Width, g_Height);
     cost.Print(name);
+    snprintf(name, sizeof name, "overlay CPU at %dx%d", g_Width, g_Height);
+    cpu.Print(name);
+
+    // Alone the overlay pays for a flush of the renderer of its own; in the
+    // studio it rides on the frame's. So also: paused frames (the held
+    // picture, the overlay, the swap) with and without it, alternating.
+    StudioKeyboard(' ', 0, 0);
+    Frame();
+    Figures with, without, with_cpu, without_cpu;
+    for (int i = 0; i < 600; i++) {
+        session.overlay_shown = i % 2 == 0;
+        double start = NowMs(), start_cpu = ProcessCPUMs();
+        Frame();
+        (session.overlay_shown ? with : without).Add(NowMs() - start);
+        (session.overlay_shown ? with_cpu : without_cpu).Add(ProcessCPUMs() - start_cpu);
+    }
+    session.overlay_shown = true;
+    StudioKeyboard(' ', 0, 0);
+    with.Print("paused frame, overlay");
+    without.Print("paused frame, none");
+    with_cpu.Print("  CPU, overlay");
+    without_cpu.Print("  CPU, none");
+    fprintf(report, "overlay in a frame     median %.2f ms wall, %.2f ms CPU\n", with.Median() - without.Median(),
+            with_cpu.Median() - without_cpu.Median());
 }
 
 int Run()
@@ -205,6 +251,7 @@ int Run()
         }
     }
     MeasureOverlay();
+    if (getenv("BENCH_OVERLAY_ONLY")) return 0;
     MeasureJumps();
     MeasureShaderSave();
     return 0;

@@ -17,6 +17,10 @@ static const float MARGIN = 6.0f;   // pixels around the text inside the box
 static texture_atlas_t* overlay_atlas = nullptr;
 static texture_font_t* font = nullptr;
 static vertex_buffer_t* buffer = nullptr;
+// Every glyph of the character set, looked up once (the rest stay null and
+// are skipped): the font's own lookup walks its list of glyphs for every
+// character, and the text changes every frame.
+static const texture_glyph_t* glyphs[256];
 
 static const vec4 TEXT = {{1.0f, 0.95f, 0.8f, 1.0f}};
 static const vec4 ALERT = {{1.0f, 0.25f, 0.2f, 1.0f}};
@@ -42,6 +46,7 @@ void OverlayInit()
     charset[n] = 0;
     texture_font_load_glyphs(font, charset);
     texture_font_get_glyph(font, (wchar_t)-1);
+    for (int i = 0; i < n; i++) glyphs[charset[i]] = texture_font_get_glyph(font, charset[i]);
     texture_atlas_upload(overlay_atlas);
     // Loading uploads the atlas, which changes the unpack alignment and the
     // bound texture: the show's loader comes after and must find them as
@@ -67,7 +72,7 @@ static float AddLine(const std::string& text, float x, float y, const vec4& colo
     wchar_t previous = 0;
     for (unsigned char byte : text) {
         wchar_t c = (wchar_t)byte;
-        const texture_glyph_t* glyph = texture_font_get_glyph(font, c);
+        const texture_glyph_t* glyph = glyphs[byte];
         if (!glyph) continue;
         if (previous) x += texture_glyph_get_kerning(glyph, previous);
         float x0 = x + glyph->offset_x, y0 = y + glyph->offset_y;
@@ -83,7 +88,7 @@ static float TextWidth(const std::string& text)
 {
     float x = 0.0f;
     for (unsigned char byte : text) {
-        const texture_glyph_t* glyph = texture_font_get_glyph(font, (wchar_t)byte);
+        const texture_glyph_t* glyph = glyphs[byte];
         if (glyph) x += glyph->advance_x;
     }
     return x;
@@ -127,18 +132,89 @@ static void Build(const std::vector<OverlayLine>& lines)
     }
 }
 
+// The GL state the overlay changes, saved before and put back after, so that
+// the next frame's passes find what the post pass left. Only these pieces:
+// pushing and popping every attribute group would also mark the driver's
+// whole state for revalidation.
+struct SavedAttribute {
+    GLint enabled, size, type, normalized, stride, buffer;
+    void* pointer;
+};
+
+struct SavedState {
+    GLint viewport[4];
+    GLboolean depth_test, scissor_test, blend, texture_2d;
+    GLint active_texture, texture, program, array_buffer, element_buffer;
+    GLint blend_src_rgb, blend_dst_rgb, blend_src_alpha, blend_dst_alpha;
+    SavedAttribute attributes[MAX_VERTEX_ATTRIBUTE];
+};
+
+static void SaveState(SavedState& s)
+{
+    glGetIntegerv(GL_VIEWPORT, s.viewport);
+    s.depth_test = glIsEnabled(GL_DEPTH_TEST);
+    s.scissor_test = glIsEnabled(GL_SCISSOR_TEST);
+    s.blend = glIsEnabled(GL_BLEND);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &s.active_texture);
+    glActiveTexture(GL_TEXTURE0);
+    s.texture_2d = glIsEnabled(GL_TEXTURE_2D);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s.array_buffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &s.element_buffer);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &s.blend_src_rgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &s.blend_dst_rgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &s.blend_src_alpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &s.blend_dst_alpha);
+    for (int i = 0; i < MAX_VERTEX_ATTRIBUTE; i++) {
+        SavedAttribute& a = s.attributes[i];
+        glGetVertexAttribiv((GLuint)i, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &a.enabled);
+        glGetVertexAttribiv((GLuint)i, GL_VERTEX_ATTRIB_ARRAY_SIZE, &a.size);
+        glGetVertexAttribiv((GLuint)i, GL_VERTEX_ATTRIB_ARRAY_TYPE, &a.type);
+        glGetVertexAttribiv((GLuint)i, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &a.normalized);
+        glGetVertexAttribiv((GLuint)i, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &a.stride);
+        glGetVertexAttribiv((GLuint)i, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &a.buffer);
+        glGetVertexAttribPointerv((GLuint)i, GL_VERTEX_ATTRIB_ARRAY_POINTER, &a.pointer);
+    }
+}
+
+static void SetEnabled(GLenum cap, GLboolean on)
+{
+    if (on) glEnable(cap);
+    else glDisable(cap);
+}
+
+static void RestoreState(const SavedState& s)
+{
+    for (int i = 0; i < MAX_VERTEX_ATTRIBUTE; i++) {
+        const SavedAttribute& a = s.attributes[i];
+        glBindBuffer(GL_ARRAY_BUFFER, (GLuint)a.buffer);
+        glVertexAttribPointer((GLuint)i, a.size, (GLenum)a.type, (GLboolean)a.normalized, a.stride, a.pointer);
+        if (a.enabled) glEnableVertexAttribArray((GLuint)i);
+        else glDisableVertexAttribArray((GLuint)i);
+    }
+    glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+    SetEnabled(GL_DEPTH_TEST, s.depth_test);
+    SetEnabled(GL_SCISSOR_TEST, s.scissor_test);
+    SetEnabled(GL_BLEND, s.blend);
+    glBlendFuncSeparate((GLenum)s.blend_src_rgb, (GLenum)s.blend_dst_rgb, (GLenum)s.blend_src_alpha,
+                        (GLenum)s.blend_dst_alpha);
+    glActiveTexture(GL_TEXTURE0);
+    SetEnabled(GL_TEXTURE_2D, s.texture_2d);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)s.texture);
+    glActiveTexture((GLenum)s.active_texture);
+    glUseProgram((GLuint)s.program);
+    glBindBuffer(GL_ARRAY_BUFFER, (GLuint)s.array_buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, (GLuint)s.element_buffer);
+}
+
 void OverlayDraw(const std::vector<OverlayLine>& lines)
 {
     if (!font || lines.empty()) return;
     Build(Wrap(lines));
 
-    GLint program = 0, array_buffer = 0, element_buffer = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &array_buffer);
-    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &element_buffer);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-
+    SavedState saved;
+    SaveState(saved);
     glViewport(0, 0, g_Width, g_Height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
@@ -156,10 +232,5 @@ void OverlayDraw(const std::vector<OverlayLine>& lines)
     glUniformMatrix4fv(glGetUniformLocation(shader, "view"), 1, GL_FALSE, identity.data);
     glUniformMatrix4fv(glGetUniformLocation(shader, "projection"), 1, GL_FALSE, ortho.data);
     vertex_buffer_render(buffer, GL_TRIANGLES);
-
-    glPopClientAttrib();
-    glPopAttrib();
-    glUseProgram((GLuint)program);
-    glBindBuffer(GL_ARRAY_BUFFER, (GLuint)array_buffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, (GLuint)element_buffer);
+    RestoreState(saved);
 }
