@@ -6,7 +6,11 @@
 //     build/tools/tone_lines data/music/velorinta.mp3 264-300
 // FILE is an MP3 (decoded as the show plays it) or a MIDI file (rendered
 // with the soundtrack's synthesizer, its release tails included, without the
-// encoder). TONE_TOP=N lists N lines instead of 5.
+// encoder). TONE_TOP=N lists N lines instead of 5. TONE_PNG=FILE also draws
+// the measure as a picture: time runs left to right (a column per frame),
+// frequency bottom to top (a row per 4 bins, 2.5 kHz at the bottom), and a
+// pixel is as bright as its bins stand above their neighbourhood (0-30 dB);
+// a steady tone is a bright horizontal line.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,9 @@
 #include "tools/lib/midi_synth.h"
 #include "tools/lib/mp3encode.h"
 #include "tools/lib/tone_lines.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
 
 namespace {
 
@@ -72,6 +79,22 @@ void PrintTop(const ToneExcessMap& map, const ToneRule& rule, int top)
     }
 }
 
+bool WriteExcessPicture(const ToneExcessMap& map, const char* path)
+{
+    const int BINS_PER_ROW = 4;
+    const float FULL_DB = 30.0f;
+    int width = (int)map.frames, height = map.bins / BINS_PER_ROW;
+    if (width <= 0 || height <= 0) return false;
+    std::vector<unsigned char> grey((size_t)width * height);
+    for (int row = 0; row < height; row++)
+        for (int x = 0; x < width; x++) {
+            float db = 0.0f;
+            for (int k = 0; k < BINS_PER_ROW; k++) db = std::max(db, map.At((size_t)x, row * BINS_PER_ROW + k));
+            grey[(size_t)(height - 1 - row) * width + x] = (unsigned char)(std::min(db, FULL_DB) / FULL_DB * 255.0f);
+        }
+    return stbi_write_png(path, width, height, 1, grey.data(), width) != 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -107,5 +130,10 @@ int main(int argc, char** argv)
     const char* top = getenv("TONE_TOP");
     printf("strongest lines:\n");
     PrintTop(map, rule, top ? atoi(top) : 5);
+    const char* png = getenv("TONE_PNG");
+    if (png && !WriteExcessPicture(map, png)) {
+        fprintf(stderr, "tone_lines: cannot write %s\n", png);
+        return 1;
+    }
     return 0;
 }
