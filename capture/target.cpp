@@ -66,5 +66,5 @@ void ReadCaptureTarget(uint8_t* pixels)
     // The post pass has left the target bound.
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glReadPixels(0, 0, target_width, target_height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    glReadPixels(0, 0, target_width, target_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }

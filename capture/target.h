@@ -15,6 +15,7 @@
 // incomplete or cannot allocate.
 bool CreateCaptureTarget(int width, int height, std::string* error);
 
-// Reads the finished picture into pixels: width x height BGRA pixels, 4
-// bytes each, rows from the bottom of the picture up.
+// Reads the finished picture into pixels: width x height RGBA pixels, 4
+// bytes each, rows from the bottom of the picture up. RGBA is the target's
+// own layout, so the driver copies rows instead of swapping bytes.
 void ReadCaptureTarget(uint8_t* pixels);
