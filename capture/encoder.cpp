@@ -95,9 +95,9 @@ static bool OpenVideo(Mp4Encoder* mp4, int fps, const std::string& preset, std::
     mp4->picture->width = c->width;
     mp4->picture->height = c->height;
     if ((rc = av_frame_get_buffer(mp4->picture, 0)) < 0) return Failed(error, "out of memory", rc);
-    mp4->scale = sws_getContext(c->width, c->height, AV_PIX_FMT_BGRA, c->width, c->height, AV_PIX_FMT_YUV420P,
+    mp4->scale = sws_getContext(c->width, c->height, AV_PIX_FMT_RGBA, c->width, c->height, AV_PIX_FMT_YUV420P,
                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!mp4->scale) return *error = "cannot convert BGRA to YUV 4:2:0", false;
+    if (!mp4->scale) return *error = "cannot convert RGBA to YUV 4:2:0", false;
     return true;
 }
 
@@ -172,14 +172,14 @@ static bool EncodeSound(Mp4Encoder* mp4, int count, std::string* error)
     return Encode(mp4, mp4->audio, mp4->audio_stream, mp4->sound, error);
 }
 
-bool Mp4AddFrame(Mp4Encoder* mp4, const uint8_t* bgra, const int16_t* samples, int sample_frames,
+bool Mp4AddFrame(Mp4Encoder* mp4, const uint8_t* rgba, const int16_t* samples, int sample_frames,
                  std::string* error)
 {
     int rc = av_frame_make_writable(mp4->picture);
     if (rc < 0) return Failed(error, "out of memory", rc);
     // Read back bottom row first: start at the top row and step backwards.
     int stride = mp4->width * 4;
-    const uint8_t* rows[1] = {bgra + (size_t)(mp4->height - 1) * stride};
+    const uint8_t* rows[1] = {rgba + (size_t)(mp4->height - 1) * stride};
     int strides[1] = {-stride};
     sws_scale(mp4->scale, rows, strides, 0, mp4->height, mp4->picture->data, mp4->picture->linesize);
     mp4->picture->pts = mp4->video_pts++;

@@ -16,10 +16,10 @@ struct Mp4Encoder;
 Mp4Encoder* Mp4Open(const std::string& path, int width, int height, int fps, const std::string& preset,
                     std::string* error);
 
-// Adds one frame: its picture (width x height BGRA, rows from the bottom up)
+// Adds one frame: its picture (width x height RGBA, rows from the bottom up)
 // and the sound that plays during it (interleaved 16-bit stereo sample
 // frames). False with the reason in *error.
-bool Mp4AddFrame(Mp4Encoder* mp4, const uint8_t* bgra, const int16_t* samples, int sample_frames,
+bool Mp4AddFrame(Mp4Encoder* mp4, const uint8_t* rgba, const int16_t* samples, int sample_frames,
                  std::string* error);
 
 // Flushes both encoders and writes the file's index (at its front, so it

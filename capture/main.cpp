@@ -109,7 +109,9 @@ static int RunCapture()
     Mp4Encoder* mp4 = nullptr;
     if (options.video && !(mp4 = Mp4Open(mp4_temporary, options.width, options.height, options.fps, options.preset, &error)))
         return Fail(error);
-    WriterStart(&writer, mp4, options.width, options.height, 3);
+    // Enough slots that a key frame, which takes the encoder several times as
+    // long as the frames around it, does not hold up the drawing.
+    WriterStart(&writer, mp4, options.width, options.height, 6);
 
     RunLoadingPhase();
     frame_complete = ReadFinishedPicture;

@@ -8,17 +8,17 @@
 
 #include "capture/files.h"
 
-bool WritePng(const std::string& path, const uint8_t* bgra, int width, int height, std::string* error)
+bool WritePng(const std::string& path, const uint8_t* rgba, int width, int height, std::string* error)
 {
     // Top row first, RGB.
     std::vector<uint8_t> rgb((size_t)width * height * 3);
     for (int y = 0; y < height; y++) {
-        const uint8_t* in = bgra + (size_t)(height - 1 - y) * width * 4;
+        const uint8_t* in = rgba + (size_t)(height - 1 - y) * width * 4;
         uint8_t* out = rgb.data() + (size_t)y * width * 3;
         for (int x = 0; x < width; x++, in += 4, out += 3) {
-            out[0] = in[2];
+            out[0] = in[0];
             out[1] = in[1];
-            out[2] = in[0];
+            out[2] = in[2];
         }
     }
     std::string temporary = TemporaryNameFor(path);

@@ -15,7 +15,7 @@
 struct Mp4Encoder;
 
 struct CaptureSlot {
-    std::vector<uint8_t> pixels;        // BGRA, rows from the bottom up
+    std::vector<uint8_t> pixels;        // RGBA, rows from the bottom up
     std::vector<int16_t> samples;       // the frame's sound, interleaved stereo
     std::vector<std::string> pngs;      // where to save the picture, if anywhere
 };
