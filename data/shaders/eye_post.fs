@@ -40,7 +40,8 @@ void main()
 
     // Feedback: red and blue linger, so the trails turn violet.
     vec3 wanted = texelFetch2D(texture0, ivec2(from), 0).rgb * vec3(0.9, 0.84, 0.93);
-    vec4 faded = vec4(clamp((wanted - here.rgb * here.rgb) * (1.0 / max(here.a, 0.05)), 0.0, 1.0), 1.0 - here.a);
+    // (The 8-bit target clamps the colour to 0..1 before it blends.)
+    vec4 faded = vec4((wanted - here.rgb * here.rgb) * (1.0 / max(here.a, 0.05)), 1.0 - here.a);
 
     // Composition: faint trails sink into the dark, the eyes stay bright;
     // the room, mostly grey and tinted violet, shows through the dark.

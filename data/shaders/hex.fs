@@ -51,5 +51,5 @@ void main()
 
     colour *= 1.0 - 0.35 * dot(centred, centred);
     colour += (grain(gl_FragCoord.xy + mosaic.z) - 0.5) * 0.035;
-    gl_FragColor = vec4(clamp(colour, 0.0, 1.0), 1.0);
+    gl_FragColor = vec4(colour, 1.0);  // the 8-bit target clamps to 0..1
 }
