@@ -19,13 +19,13 @@
 #version 120
 #extension GL_EXT_gpu_shader4 : enable
 
+uniform float width;
+uniform float height;
 uniform sampler2D texture0;
 uniform sampler2D texture1;
 
-flat varying float feedback;
-noperspective varying vec2 from;
-noperspective varying vec2 room_texel;
-noperspective varying vec2 centred;
+flat varying vec4 turn;    // columns of the feedback's turn (none in the composition)
+flat varying vec4 scales;  // the room's texels per pixel, 1 / height, 1 in the feedback
 flat varying float grain_seed;
 
 // Interleaved gradient noise: grain without trigonometry.
@@ -37,6 +37,9 @@ float grain(vec2 p)
 void main()
 {
     vec4 here = texelFetch2D(texture0, ivec2(gl_FragCoord.xy), 0);
+    vec2 half_size = 0.5 * vec2(width, height);
+    vec2 centred = gl_FragCoord.xy - half_size;
+    vec2 from = half_size + mat2(turn.xy, turn.zw) * centred;
 
     // Feedback: red and blue linger, so the trails turn violet.
     vec3 wanted = texelFetch2D(texture0, ivec2(from), 0).rgb * vec3(0.9, 0.84, 0.93);
@@ -46,12 +49,12 @@ void main()
     // Composition: faint trails sink into the dark, the eyes stay bright;
     // the room, mostly grey and tinted violet, shows through the dark.
     vec3 eyes = here.rgb * smoothstep(0.0, 0.8, here.rgb);
-    vec3 room = texelFetch2D(texture1, ivec2(room_texel), 0).rgb;
+    vec3 room = texelFetch2D(texture1, ivec2(gl_FragCoord.xy * scales.xy), 0).rgb;
     float grey = dot(room, vec3(0.3, 0.55, 0.15));
     room = mix(vec3(grey), room, 0.75) * vec3(0.72, 0.64, 0.85);
     vec3 colour = 1.0 - (1.0 - eyes) * (1.0 - room);
-    colour *= 1.0 - 0.55 * dot(centred, centred);
+    colour *= 1.0 - 0.55 * scales.z * scales.z * dot(centred, centred);
     colour += (grain(gl_FragCoord.xy + grain_seed) - 0.5) * 0.05;
 
-    gl_FragColor = mix(vec4(colour, 1.0), faded, feedback);
+    gl_FragColor = mix(vec4(colour, 1.0), faded, scales.w);
 }

@@ -14,11 +14,8 @@ uniform float width;
 uniform float height;
 uniform sampler2D texture0;
 
-noperspective varying vec2 cells;
-noperspective varying vec2 centred;
-noperspective varying vec3 backdrop;
 flat varying vec4 mosaic;
-flat varying vec3 wall_colour;
+flat varying vec4 wall_colour;
 
 // Interleaved gradient noise: grain without trigonometry.
 float grain(vec2 p)
@@ -31,6 +28,7 @@ void main()
     // The nearer of the two candidate centres of pointy-top cells of unit
     // size (rows 1.732 apart, every other row shifted by half a cell).
     const vec2 r = vec2(1.0, 1.7320508);
+    vec2 cells = gl_FragCoord.xy * mosaic.w * vec2(1.0, 0.57735027);  // in cell widths and row pairs
     vec2 a = (fract(cells) - 0.5) * r;
     vec2 b = (fract(cells - 0.5) - 0.5) * r;
     vec2 to_centre = dot(a, a) < dot(b, b) ? a : b;
@@ -40,15 +38,17 @@ void main()
 
     vec3 direct = texelFetch2D(texture0, ivec2(gl_FragCoord.xy), 0).rgb;
     // A cell cut by the window's edge takes the colour at the edge.
-    vec2 centre = clamp(gl_FragCoord.xy - to_centre * mosaic.w, vec2(0.5), vec2(width, height) - 0.5);
+    vec2 centre = clamp(gl_FragCoord.xy - to_centre * wall_colour.w, vec2(0.5), vec2(width, height) - 0.5);
     vec3 cell = texelFetch2D(texture0, ivec2(centre), 0).rgb;
 
     vec3 colour = mix(direct, cell, mosaic.x) + wall * mosaic.y * cell;
 
     // Where the logo is not: the dark violet honeycomb.
     float empty = 1.0 - smoothstep(0.01, 0.08, max(max(direct.r, direct.g), direct.b));
-    colour += empty * (backdrop + wall * wall_colour);
+    vec3 backdrop = mix(vec3(0.015, 0.01, 0.03), vec3(0.06, 0.035, 0.1), gl_FragCoord.y * mosaic.w / 24.0);
+    colour += empty * (backdrop + wall * wall_colour.rgb);
 
+    vec2 centred = (gl_FragCoord.xy - 0.5 * vec2(width, height)) * (mosaic.w / 24.0);  // in picture heights
     colour *= 1.0 - 0.35 * dot(centred, centred);
     colour += (grain(gl_FragCoord.xy + mosaic.z) - 0.5) * 0.035;
     gl_FragColor = vec4(colour, 1.0);  // the 8-bit target clamps to 0..1
