@@ -11,19 +11,22 @@
 // colour of fb over the room picture (texture1), like light thrown on the
 // wall of a dark room, with a little tape grain.
 //
-// The software renderer runs both sides of any branch, so both results are
-// computed and one is chosen at the end; each pass points the other's
-// texture read at a place that costs nothing (the same pixel, or one texel).
+// The software renderer runs every instruction for every pixel, both sides
+// of a choice included, and a texture read costs more than all the
+// arithmetic here; so this makes three reads, each a plain fetch of one
+// texel (no filtering): the pixel itself, the feedback's source (in the
+// composition the pixel again) and the room (in the feedback unused).
 #version 120
+#extension GL_EXT_gpu_shader4 : enable
 
 uniform float width;
 uniform float height;
-uniform float time;  // milliseconds since the scene began
 uniform sampler2D texture0;
 uniform sampler2D texture1;
 
-varying float feedback;  // 1 in the feedback pass, 0 in the composition
-varying vec2 swirl;      // cos and sin of the feedback's turn, per frame
+flat varying vec4 turn;    // columns of the feedback's turn (none in the composition)
+flat varying vec4 scales;  // the room's texels per pixel, 1 / height, 1 in the feedback
+flat varying float grain_seed;
 
 // Interleaved gradient noise: grain without trigonometry.
 float grain(vec2 p)
@@ -33,25 +36,25 @@ float grain(vec2 p)
 
 void main()
 {
-    vec2 size = vec2(width, height);
-    vec2 uv = gl_FragCoord.xy / size;
-    vec2 c = (uv - 0.5) * vec2(width / height, 1.0);
-    vec4 here = texture2D(texture0, uv);
+    vec4 here = texelFetch2D(texture0, ivec2(gl_FragCoord.xy), 0);
+    vec2 half_size = 0.5 * vec2(width, height);
+    vec2 centred = gl_FragCoord.xy - half_size;
+    vec2 from = half_size + mat2(turn.xy, turn.zw) * centred;
 
-    // Feedback: read from a little nearer the middle, turned.
-    vec2 turned = mat2(swirl.x, swirl.y, -swirl.y, swirl.x) * c * 0.982;
-    vec2 from = mix(uv, turned * vec2(height / width, 1.0) + 0.5, feedback);
-    vec3 wanted = texture2D(texture0, from).rgb * vec3(0.9, 0.84, 0.93);  // red and blue linger: trails turn violet
-    vec4 faded = vec4(clamp((wanted - here.rgb * here.rgb) / max(here.a, 0.05), 0.0, 1.0), 1.0 - here.a);
+    // Feedback: red and blue linger, so the trails turn violet.
+    vec3 wanted = texelFetch2D(texture0, ivec2(from), 0).rgb * vec3(0.9, 0.84, 0.93);
+    // (The 8-bit target clamps the colour to 0..1 before it blends.)
+    vec4 faded = vec4((wanted - here.rgb * here.rgb) * (1.0 / max(here.a, 0.05)), 1.0 - here.a);
 
-    // Composition: faint trails sink into the dark, the eyes stay bright.
+    // Composition: faint trails sink into the dark, the eyes stay bright;
+    // the room, mostly grey and tinted violet, shows through the dark.
     vec3 eyes = here.rgb * smoothstep(0.0, 0.8, here.rgb);
-    vec3 room = texture2D(texture1, mix(uv, vec2(0.5), feedback), -16.0).rgb;
+    vec3 room = texelFetch2D(texture1, ivec2(gl_FragCoord.xy * scales.xy), 0).rgb;
     float grey = dot(room, vec3(0.3, 0.55, 0.15));
     room = mix(vec3(grey), room, 0.75) * vec3(0.72, 0.64, 0.85);
     vec3 colour = 1.0 - (1.0 - eyes) * (1.0 - room);
-    colour *= 1.0 - 0.55 * dot(c, c);
-    colour += (grain(gl_FragCoord.xy + floor(time * 0.03) * 7.0) - 0.5) * 0.05;
+    colour *= 1.0 - 0.55 * scales.z * scales.z * dot(centred, centred);
+    colour += (grain(gl_FragCoord.xy + grain_seed) - 0.5) * 0.05;
 
-    gl_FragColor = mix(vec4(colour, 1.0), faded, feedback);
+    gl_FragColor = mix(vec4(colour, 1.0), faded, scales.w);
 }

@@ -8,6 +8,8 @@
 // the grid was near stay brighter than those drawn far away, and the frame's
 // edges are a little darker.
 #version 120
+#extension GL_EXT_gpu_shader4 : enable
+#extension GL_ARB_shader_texture_lod : enable
 
 uniform float width;
 uniform float height;
@@ -17,6 +19,7 @@ varying vec2 grid_xy;
 varying vec2 head;
 varying vec2 out_dir;     // from the grid's centre through the head
 varying float distance;
+flat varying float fibre_lod;
 
 const float TAN_ARC = 1.26;  // tan(0.9): the tail's end, behind the head
 const float HALF = 0.55;
@@ -42,7 +45,7 @@ void main()
 
     // The iris picture read round a ring of its own, at the point's angle.
     vec2 iris_uv = 0.5 + (0.1 + 0.09 * ring) * grid_xy / max(r, 1e-3);
-    float fibre = texture2D(texture0, iris_uv).r;
+    float fibre = texture2DLod(texture0, iris_uv, fibre_lod).r;
     colour *= 0.6 + 0.7 * fibre;
 
     float near = clamp((230.0 - distance) / 200.0, 0.0, 1.0);

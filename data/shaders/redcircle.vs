@@ -4,11 +4,15 @@
 // grid's centre. The quad is stretched over that arc (a rectangle along its
 // chord, as deep as its bulge); the fragment shader cuts the comet out of it.
 #version 120
+#extension GL_EXT_gpu_shader4 : enable
+
+uniform float height;
 
 varying vec2 grid_xy;     // the point in the grid plane
 varying vec2 head;        // the comet's head: the square's centre
 varying vec2 out_dir;     // from the grid's centre through the head
 varying float distance;   // from the eye, in eye units
+flat varying float fibre_lod;  // the eye picture's mip level for the fibres
 
 const float ARC = 0.9;     // the tail, radians behind the head
 const float HALF = 0.55;   // the comet's half width, grid units
@@ -34,4 +38,8 @@ void main()
     vec4 eye = gl_ModelViewMatrix * vec4(grid_xy, 0.0, 1.0);
     distance = length(eye.xyz);
     gl_Position = gl_ProjectionMatrix * eye;
+    // The fibres are read round a ring of the picture about as many texels
+    // long as the ring is pixels on screen at 1280 x 720 and 150 units;
+    // one level coarser per halving of the window or of the size.
+    fibre_lod = clamp(floor(log2(720.0 / height * distance / 150.0) + 0.5), 0.0, 4.0);
 }
