@@ -27,6 +27,13 @@
 //                       uniforms, so the difference is the fragment shaders'
 //                       own arithmetic and sampling.
 //
+//     --versus DIR      like --floor, but against the programs built from
+//                       DIR/data/shaders (another version of the shaders)
+//     --cpu             count the process's CPU time (every thread's, so the
+//                       software renderer's too) instead of the wall clock:
+//                       steadier on a busy machine; leaves out waiting and
+//                       the X server's own work
+//
 // The shaders and data are read from the working directory when it has
 // data/shaders (so another checkout's shaders can be timed with this build),
 // otherwise from the source tree this was built from.
@@ -42,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +61,7 @@
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
 #include "engine/render/postpass.h"
+#include "engine/render/shaders.h"
 #include "engine/scenes/loader.h"
 #include "engine/timeline/mapping.h"
 #include "engine/timeline/params.h"
@@ -73,6 +82,16 @@ using Clock = std::chrono::steady_clock;
 const float SCENE_START[8] = {0, 0, 111844, 148800, 184000, 188737, 264000, 300000};
 const float SCENE_END[8] = {0, 111844, 148800, 184000, 188737, 264000, 300000, 322000};
 const float FRAME_MS = 1000.0f / 60.0f;
+
+bool cpu_time = false;
+
+double NowMs()
+{
+    if (!cpu_time) return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
 
 void NoDisplay() {}
 
@@ -95,13 +114,13 @@ void CatchUpDriver()
 // One display as the show's display callback does it.
 double Display()
 {
-    auto start = Clock::now();
+    double start = NowMs();
     scene_render[current_scene]();
     VHSPost(current_scene <= 3 ? 1.0f : 0.0f);
     glutSwapBuffers();
     glFinish();
     frame += 1;
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return NowMs() - start;
 }
 
 // Saves the window's back buffer (what the last display drew) as PNG.
@@ -159,6 +178,15 @@ GLuint VertexShaderOf(GLuint program)
         if (type == GL_VERTEX_SHADER) return attached[i];
     }
     return 0;
+}
+
+// Builds the comparison programs from another shader tree: DIR/<slot's path>.
+void BuildVersusPrograms(const std::string& dir)
+{
+    for (int slot = 1; slot < SLOTS; slot++) {
+        real_programs[slot] = shaders[slot];
+        floor_programs[slot] = LoadShader((dir + "/" + shaderss[slot]).c_str());
+    }
 }
 
 // Builds the floor programs; false (with a message) if one does not link.
@@ -279,6 +307,7 @@ int main(int argc, char** argv)
     std::vector<int> scenes = {1, 2, 3, 4, 5, 6, 7}, at;
     std::string shots;
     bool with_floor = false;
+    std::string versus;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : "";
@@ -289,9 +318,11 @@ int main(int argc, char** argv)
         else if (a == "--at") at = ParseList(next), i++;
         else if (a == "--warmup") warmup = atoi(next), i++;
         else if (a == "--floor") with_floor = true;
+        else if (a == "--cpu") cpu_time = true;
+        else if (a == "--versus") versus = next, with_floor = true, i++;
         else {
             fprintf(stderr, "usage: bench_scene_frames [--size WxH] [--frames N] [--scenes LIST] "
-                            "[--floor] "
+                            "[--floor | --versus DIR] [--cpu] "
                             "[--shots DIR --at MS,... [--warmup MS]]\n");
             return 2;
         }
@@ -330,9 +361,11 @@ int main(int argc, char** argv)
         for (int ms : at) Shoot(shots, ms, warmup);
         return 0;
     }
-    if (with_floor && !BuildFloorPrograms()) return 1;
-    fprintf(stderr, "display time per scene at %dx%d (scene + post pass + swap + glFinish)%s:\n", g_Width, g_Height,
-            with_floor ? ", real and floor shaders interleaved" : "");
+    if (!versus.empty()) BuildVersusPrograms(versus);
+    else if (with_floor && !BuildFloorPrograms()) return 1;
+    fprintf(stderr, "display %s per scene at %dx%d (scene + post pass + swap + glFinish)%s:\n",
+            cpu_time ? "CPU time" : "time", g_Width, g_Height, !versus.empty() ? (", interleaved with the shaders of " + versus + " (\"floor\")").c_str()
+            : with_floor ? ", real and floor shaders interleaved" : "");
     for (int scene : scenes) {
         if (scene < 1 || scene > 7) continue;
         if (with_floor) TimeSceneWithFloor(scene, frames);
