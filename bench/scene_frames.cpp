@@ -341,9 +341,16 @@ int main(int argc, char** argv)
     glutDisplayFunc(NoDisplay);
     glutIdleFunc(nullptr);
     glutReshapeWindow(width, height);
-    for (int i = 0; i < 20 && (g_Width != width || g_Height != height); i++) {
+    // On a busy machine the X server can take a while to resize the window;
+    // timing or shooting a window of the old size would be wrong.
+    for (int i = 0; i < 500 && (glutGet(GLUT_WINDOW_WIDTH) != width || glutGet(GLUT_WINDOW_HEIGHT) != height); i++) {
         glutMainLoopEvent();
         usleep(10000);
+    }
+    if (glutGet(GLUT_WINDOW_WIDTH) != width || glutGet(GLUT_WINDOW_HEIGHT) != height) {
+        fprintf(stderr, "bench_scene_frames: the window stays %dx%d, not %dx%d\n", glutGet(GLUT_WINDOW_WIDTH),
+                glutGet(GLUT_WINDOW_HEIGHT), width, height);
+        return 1;
     }
     reshape(width, height);
 
