@@ -9,6 +9,12 @@
 //               gate, by how far they stray from 1. 0 does neither.
 //   "alpha"     the output alpha, times the picture's own alpha when
 //   "alphamode" is 1 (for pictures with transparency).
+//
+// The software renderer runs every instruction for every pixel, both sides
+// of a choice included, so what depends only on the uniforms is gathered
+// into a few numbers first (the compiled code works those out once per block
+// of pixels), and the per-pixel part is kept short: one read, a two-step
+// fract hash, one square root. The targets are 8-bit, so writing clamps the colour.
 #version 120
 
 uniform float width;
@@ -20,37 +26,30 @@ uniform float grid;
 uniform float alphamode;
 uniform sampler2D texture0;
 
-float hash(vec2 p)
-{
-    return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453);
-}
-
 void main()
 {
-    vec2 uv = gl_FragCoord.xy / vec2(width, height);
+    // The zoom about the centre and the gate's jump, as one scale and offset
+    // of the window position.
     float zoom = clamp(grid, 0.0, 0.01);
     float weave = grid > 0.5 ? clamp(grid - 1.0, -1.0, 1.0) : 0.0;
-    uv = 0.5 + (uv - 0.5) * (1.0 - zoom) + vec2(0.0, weave * 3.0 / height);
-    vec4 picture = texture2D(texture0, uv);
+    vec2 scale = (1.0 - zoom) / vec2(width, height);
+    vec2 offset = vec2(0.5 * zoom, 0.5 * zoom + weave * 3.0 / height);
+    vec4 picture = texture2D(texture0, gl_FragCoord.xy * scale + offset);
 
-    vec3 colour = picture.rgb;
-    bool feedback = grid > 0.0 && grid <= 0.01;
-    if (feedback) {
-        // The feedback pass blends with (1 - src, 1 - dst): the target
-        // settles where x = s(1 - s) + x(1 - x), at sqrt(s(1 - s)). Write
-        // the s that settles at half the picture (the projection pass
-        // doubles it again); darks settle slowly, which leaves the trails.
-        vec3 half_picture = 0.5 * colour;
-        colour = 0.5 - 0.5 * sqrt(max(1.0 - 4.0 * half_picture * half_picture, 0.0));
-    } else {
-        // A trace of film grain that changes every tenth of a second, so
-        // stills never look frozen.
-        colour += (hash(gl_FragCoord.xy + floor(time) * 7.31) - 0.5) * 0.03;
-    }
-    colour *= 1.0 + 0.25 * max(gamma, 0.0);
-    // The gate's lamp dims a little when the film jumps.
-    colour *= 1.0 - 0.08 * abs(weave);
+    // The feedback pass blends with (1 - src, 1 - dst): the target settles
+    // where x = s(1 - s) + x(1 - x), at sqrt(s(1 - s)). Write the s that
+    // settles at half the picture (the projection pass doubles it again);
+    // darks settle slowly, which leaves the trails. The other passes get a
+    // trace of film grain that changes every tenth of a second, so stills
+    // never look frozen. Both are worked out and weighed by uniforms
+    // (feedback or not, exposure, the lamp) instead of chosen.
+    float feedback = grid > 0.0 && grid <= 0.01 ? 1.0 : 0.0;
+    float exposure = (1.0 + 0.25 * max(gamma, 0.0)) * (1.0 - 0.08 * abs(weave));  // the lamp dims when the film jumps
+    vec3 settled = 0.5 - 0.5 * sqrt(1.0 - picture.rgb * picture.rgb);
+    float h = fract(dot(gl_FragCoord.xy, vec2(0.0671106, 0.00583715)) + fract(floor(time) * 0.618034));
+    float grain = fract(h * h * 4375.85) - 0.5;
+    vec3 colour = (picture.rgb + grain * 0.03) * ((1.0 - feedback) * exposure) + settled * (feedback * exposure);
 
     float a = alpha * mix(1.0, picture.a, clamp(alphamode, 0.0, 1.0));
-    gl_FragColor = vec4(clamp(colour, 0.0, 1.0), a);
+    gl_FragColor = vec4(colour, a);
 }

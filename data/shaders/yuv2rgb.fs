@@ -2,8 +2,12 @@
 // planes at their own, possibly subsampled, size) converted to RGB with the
 // ITU-R BT.601 studio-range matrix. The frame fills the target: texture
 // coordinates come from the window position over "width" x "height", with
-// the frame's first row at the top.
-#version 120
+// the frame's first row at the top. The target is 8-bit, so writing clamps.
+//
+// The luma is read filtered; each chroma sample is fetched as it is, without
+// filtering, the way a player upsamples subsampled chroma by repeating it:
+// two filtered reads would cost as much as the rest of the pass.
+#version 130
 
 uniform float width;
 uniform float height;
@@ -13,13 +17,13 @@ uniform sampler2D v_tex;
 
 void main()
 {
-    vec2 uv = gl_FragCoord.xy / vec2(width, height);
-    uv.y = 1.0 - uv.y;
-    float y = 1.164 * (texture2D(y_tex, uv).r - 16.0 / 255.0);
-    float u = texture2D(u_tex, uv).r - 128.0 / 255.0;
-    float v = texture2D(v_tex, uv).r - 128.0 / 255.0;
-    vec3 rgb = vec3(y + 1.596 * v,
-                    y - 0.391 * u - 0.813 * v,
-                    y + 2.018 * u);
-    gl_FragColor = vec4(clamp(rgb, 0.0, 1.0), 1.0);
+    vec2 uv = gl_FragCoord.xy * vec2(1.0 / width, -1.0 / height) + vec2(0.0, 1.0);
+    float y = texture2D(y_tex, uv).r * 1.164 - 1.164 * 16.0 / 255.0;
+    ivec2 chroma = ivec2(uv * vec2(textureSize(u_tex, 0)));
+    float u = texelFetch(u_tex, chroma, 0).r - 128.0 / 255.0;
+    float v = texelFetch(v_tex, chroma, 0).r - 128.0 / 255.0;
+    gl_FragColor = vec4(y + 1.596 * v,
+                        y - 0.391 * u - 0.813 * v,
+                        y + 2.018 * u,
+                        1.0);
 }
