@@ -65,3 +65,10 @@ extern const char* texturess[37];
 extern int textures[36];            // GL texture names; tex_noise is never loaded
 extern int room_texnum;             // 0..2: the room image the eye scene shows
 extern bool assets_loaded;          // false until the loader scene has loaded every asset
+
+// Sets the minifying filter of the loaded pictures that are drawn at screen
+// scale for the current window size: level 0 only (GL_LINEAR) while the
+// window holds the whole picture, the mipmap chain (GL_LINEAR_MIPMAP_LINEAR,
+// as loaded) in a smaller window. Called after loading and on every reshape;
+// the texture binding of the active unit is left as it was.
+void UpdateImageFiltering();

@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include "engine/core/frameloop.h"
+#include "engine/render/assets.h"
 
 unsigned int fb = 0, fb_tex = 0, depth_rb = 0;
 unsigned int fb2 = 0, fb_tex2 = 0, depth_rb2 = 0;
@@ -96,6 +97,7 @@ void reshape(int width, int height)
     DeleteTarget(&fb2, &fb_tex2, &depth_rb2);
     DeleteTarget(&fake_framebuffer, &fake_framebuffer_tex, &depth_rb3);
     InitFBO();
+    UpdateImageFiltering();
     // The show's heap keeps freed memory for the sake of the driver's
     // per-draw blocks (KeepFreedMemory). The old targets are a large release
     // that frames will not ask for again: hand it back, or the largest window

@@ -22,7 +22,9 @@ void InitFBO();
 
 // GLUT reshape callback: records the new window size, sets the viewport and
 // the projection (65 degrees vertical, g_nearPlane..g_farPlane), deletes the
-// old targets and creates new ones of the new size. An event with a zero
+// old targets and creates new ones of the new size, and chooses the filtering
+// of the pictures drawn at screen scale for that size (UpdateImageFiltering
+// in assets.h). An event with a zero
 // width or height (a minimised window) is logged and otherwise ignored: the
 // size and the targets stay as they were.
 void reshape(int width, int height);

@@ -60,7 +60,10 @@ bool LoadTextures()
         textures[texture_index] = LoadTexture(path);
     }
     texture_index += 1;
-    if (texture_index == IMAGES_TO_LOAD) StopDecodingAhead();
+    if (texture_index == IMAGES_TO_LOAD) {
+        StopDecodingAhead();
+        UpdateImageFiltering();
+    }
     return true;
 }
 
