@@ -74,6 +74,9 @@ static ReloadResult ReloadImage(int index)
 {
     std::string error;
     bool ok = ReloadTexture((GLuint)textures[index], texturess[index], 1, &error);
+    // Decoding again gives the picture its mipmapped filter back; a picture
+    // drawn at screen scale keeps sampling level 0 while the window holds it.
+    if (ok) UpdateImageFiltering();
     return Result(texturess[index], ok, ok ? std::string() : error + "\n");
 }
 
