@@ -17,11 +17,12 @@
 #define _GNU_SOURCE
 #include <GL/gl.h>
 #include <dlfcn.h>
-#include <link.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
+
+#include "shim.h"
 
 enum { SCENES = 8, CALLS = 32, FRAMES = 1024 };
 
@@ -48,13 +49,6 @@ static struct {
 static int call_index;  // calls so far in this frame
 static int depth;  // calls made from inside a measured call are not measured again
 
-static double Seconds(clockid_t clock)
-{
-    struct timespec t;
-    clock_gettime(clock, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
 static void* Real(const char* name)
 {
     return dlsym(RTLD_NEXT, name);
@@ -67,19 +61,9 @@ static void Finish(void)
     finish();
 }
 
-static int MainObjectBase(struct dl_phdr_info* info, size_t size, void* data)
-{
-    (void)size;
-    *(uintptr_t*)data = info->dlpi_addr;
-    return 1;
-}
-
 __attribute__((constructor)) static void Init(void)
 {
-    uintptr_t base = 0;
-    dl_iterate_phdr(MainObjectBase, &base);
-    const char* scene = getenv("SFR_SCENE");
-    if (scene && *scene) scene_at = (const int*)(base + strtoull(scene, NULL, 16));
+    scene_at = (const int*)ShimGlobal("SFR_SCENE");
 }
 
 typedef struct {
@@ -89,14 +73,14 @@ typedef struct {
 static Mark Begin(void)
 {
     Finish();  // the work queued before belongs to the calls before
-    Mark m = {Seconds(CLOCK_PROCESS_CPUTIME_ID), Seconds(CLOCK_MONOTONIC)};
+    Mark m = {ShimSeconds(CLOCK_PROCESS_CPUTIME_ID), ShimSeconds(CLOCK_MONOTONIC)};
     return m;
 }
 
 static void End(Mark m, const char* kind, int finish)
 {
     if (finish) Finish();
-    double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - m.cpu, wall = Seconds(CLOCK_MONOTONIC) - m.wall;
+    double cpu = ShimSeconds(CLOCK_PROCESS_CPUTIME_ID) - m.cpu, wall = ShimSeconds(CLOCK_MONOTONIC) - m.wall;
     int scene = scene_at ? *scene_at : 0;
     GLint framebuffer = 0;
     glGetIntegerv(0x8CA6 /* GL_FRAMEBUFFER_BINDING */, &framebuffer);
@@ -177,19 +161,6 @@ void glCopyTexSubImage2D(GLenum target, GLint level, GLint xo, GLint yo, GLint x
     MEASURED("copy to texture", 1, real(target, level, xo, yo, x, y, w, h));
 }
 
-static int CompareFloats(const void* a, const void* b)
-{
-    float x = *(const float*)a, y = *(const float*)b;
-    return (x > y) - (x < y);
-}
-
-static double Median(float* values, int n)
-{
-    if (n == 0) return 0.0;
-    qsort(values, n, sizeof *values, CompareFloats);
-    return values[n / 2];
-}
-
 void glutSwapBuffers(void)
 {
     static void (*real)(void);
@@ -211,10 +182,10 @@ __attribute__((destructor)) static void WriteTable(void)
         for (int i = 0; i < CALLS; i++) {
             CallCost* c = &costs[s][i];
             if (c->frames == 0) continue;
-            double cpu = Median(c->cpu_ms, c->frames);
+            double cpu = ShimMedian(c->cpu_ms, c->frames);
             if (c->frames * 10 >= costs[s][0].frames * 9) total += cpu;
             fprintf(out, "%-5d  %4d  %11d  %5d  %6d  %6.2f  %7.2f  %s (%d)\n", s, i, c->framebuffer, c->blend,
-                    c->frames, cpu, Median(c->wall_ms, c->frames), c->kind, c->nth);
+                    c->frames, cpu, ShimMedian(c->wall_ms, c->frames), c->kind, c->nth);
         }
         if (total > 0) fprintf(out, "%-5d   sum of the medians: %.2f ms CPU\n", s, total);
     }

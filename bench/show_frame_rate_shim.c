@@ -23,11 +23,12 @@
 //   SFR_W, SFR_H  the drawable size whose frames are counted (1280 x 720)
 #define _GNU_SOURCE
 #include <dlfcn.h>
-#include <link.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
+
+#include "shim.h"
 
 enum { SCENES = 8, SAMPLES = 32768 };
 
@@ -52,40 +53,6 @@ static float end_ms = 320000.0f;
 static int wanted_w = 1280, wanted_h = 720;
 static int written;
 
-static int MainObjectBase(struct dl_phdr_info* info, size_t size, void* data)
-{
-    (void)size;
-    *(uintptr_t*)data = info->dlpi_addr;  // the first object is the executable
-    return 1;
-}
-
-static const void* Global(const char* name, uintptr_t base)
-{
-    const char* value = getenv(name);
-    if (!value || !*value) return NULL;
-    return (const void*)(base + strtoull(value, NULL, 16));
-}
-
-static double Seconds(clockid_t clock)
-{
-    struct timespec t;
-    clock_gettime(clock, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-static int CompareFloats(const void* a, const void* b)
-{
-    float x = *(const float*)a, y = *(const float*)b;
-    return (x > y) - (x < y);
-}
-
-static double Median(float* values, int n)
-{
-    if (n == 0) return 0.0;
-    qsort(values, n, sizeof *values, CompareFloats);
-    return values[n / 2];
-}
-
 static void WriteTable(void)
 {
     if (written) return;
@@ -102,7 +69,7 @@ static void WriteTable(void)
         double seconds = (c->last_ms - c->first_ms) / 1000.0;
         double fps = seconds > 0 ? (c->frames - 1) / seconds : 0.0;
         fprintf(out, "%-5d  %6ld  %7.2f  %5.1f  %9.2f  %10.1f  %6.2f  %ld\n", s, c->frames, seconds, fps,
-                Median(c->wall_ms, c->samples), c->longest_gap_s * 1000.0, Median(c->cpu_ms, c->samples),
+                ShimMedian(c->wall_ms, c->samples), c->longest_gap_s * 1000.0, ShimMedian(c->cpu_ms, c->samples),
                 c->other_size);
     }
     if (out == stderr) return;
@@ -112,12 +79,10 @@ static void WriteTable(void)
 
 __attribute__((constructor)) static void Init(void)
 {
-    uintptr_t base = 0;
-    dl_iterate_phdr(MainObjectBase, &base);
-    scene_at = Global("SFR_SCENE", base);
-    millis_at = Global("SFR_MILLIS", base);
-    width_at = Global("SFR_WIDTH", base);
-    height_at = Global("SFR_HEIGHT", base);
+    scene_at = (const int*)ShimGlobal("SFR_SCENE");
+    millis_at = (const float*)ShimGlobal("SFR_MILLIS");
+    width_at = (const int*)ShimGlobal("SFR_WIDTH");
+    height_at = (const int*)ShimGlobal("SFR_HEIGHT");
     if (getenv("SFR_END_MS")) end_ms = strtof(getenv("SFR_END_MS"), NULL);
     if (getenv("SFR_W")) wanted_w = atoi(getenv("SFR_W"));
     if (getenv("SFR_H")) wanted_h = atoi(getenv("SFR_H"));
@@ -128,7 +93,7 @@ __attribute__((destructor)) static void Fini(void) { WriteTable(); }
 
 static void Count(void)
 {
-    double now = Seconds(CLOCK_MONOTONIC), cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    double now = ShimSeconds(CLOCK_MONOTONIC), cpu = ShimSeconds(CLOCK_PROCESS_CPUTIME_ID);
     double gap = last_swap_s > 0 ? now - last_swap_s : 0.0, cpu_used = cpu - last_cpu_s;
     last_swap_s = now;
     last_cpu_s = cpu;
