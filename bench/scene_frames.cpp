@@ -49,12 +49,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/cputime.h"
 #include "engine/console/console.h"
 #include "engine/core/frameloop.h"
 #include "engine/core/playlist.h"
@@ -88,9 +88,7 @@ bool cpu_time = false;
 double NowMs()
 {
     if (!cpu_time) return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+    return ProcessCPU() * 1e3;
 }
 
 void NoDisplay() {}
@@ -198,16 +196,10 @@ bool BuildFloorPrograms()
     for (int slot = 1; slot < SLOTS; slot++) {
         real_programs[slot] = shaders[slot];
         GLuint vs = VertexShaderOf(shaders[slot]);
-        GLuint program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glLinkProgram(program);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!vs || linked != GL_TRUE) {
-            char log[1024] = "";
-            glGetProgramInfoLog(program, sizeof log, nullptr, log);
-            fprintf(stderr, "floor program for slot %d does not link: %s\n", slot, log);
+        std::string log;
+        GLuint program = vs ? LinkStages(shaderss[slot], vs, fs, &log) : 0;
+        if (!program) {
+            fprintf(stderr, "floor program for slot %d does not link: %s\n", slot, log.c_str());
             return false;
         }
         // Uniform values live in the program, so this one is set once.

@@ -31,10 +31,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/cputime.h"
 #include "engine/core/frameloop.h"
 #include "engine/core/playlist.h"
 #include "engine/core/startup.h"
@@ -55,14 +55,6 @@ double NowMs()
 {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-// CPU time of the whole process, every thread, in milliseconds.
-double ProcessCPUMs()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
 }
 
 struct Figures {
@@ -198,11 +190,11 @@ void MeasureOverlay()
     Figures cpu;
     for (int i = 0; i < 300; i++) {
         Frame();
-        double start = NowMs(), start_cpu = ProcessCPUMs();
+        double start = NowMs(), start_cpu = ProcessCPU() * 1e3;
         OverlayDraw(lines);
         glFinish();
         cost.Add(NowMs() - start);
-        cpu.Add(ProcessCPUMs() - start_cpu);
+        cpu.Add(ProcessCPU() * 1e3 - start_cpu);
     }
     char name[64];
     snprintf(name, sizeof name, "overlay at %dx%d", g_Width, g_Height);
@@ -218,10 +210,10 @@ void MeasureOverlay()
     Figures with, without, with_cpu, without_cpu;
     for (int i = 0; i < 600; i++) {
         session.overlay_shown = i % 2 == 0;
-        double start = NowMs(), start_cpu = ProcessCPUMs();
+        double start = NowMs(), start_cpu = ProcessCPU() * 1e3;
         Frame();
         (session.overlay_shown ? with : without).Add(NowMs() - start);
-        (session.overlay_shown ? with_cpu : without_cpu).Add(ProcessCPUMs() - start_cpu);
+        (session.overlay_shown ? with_cpu : without_cpu).Add(ProcessCPU() * 1e3 - start_cpu);
     }
     session.overlay_shown = true;
     StudioKeyboard(' ', 0, 0);

@@ -182,10 +182,7 @@ static void CompileStage(GLenum type, RebuildStage* stage)
     if (!stage->ok && stage->log.empty()) stage->log = stage->path + ": does not compile\n";
 }
 
-// Links two compiled stages, checking the link status. The program, or 0
-// (and nothing left behind) when it does not link; the driver's messages go
-// to *log.
-static GLuint LinkStages(const std::string& base, GLuint vertex, GLuint fragment, std::string* log)
+GLuint LinkStages(const std::string& base, GLuint vertex, GLuint fragment, std::string* log)
 {
     GLuint program = glCreateProgram();
     glAttachShader(program, vertex);

@@ -55,3 +55,8 @@ struct ShaderBuild {
 // keeps its program and every object made for the attempt is deleted.
 // Needs the GL context.
 ShaderBuild RebuildShader(int slot);
+
+// Links two compiled stages, checking the link status. The program, or 0
+// (and nothing left behind) when it does not link; the driver's messages go
+// to *log, each line starting with "base: ".
+GLuint LinkStages(const std::string& base, GLuint vertex, GLuint fragment, std::string* log);
