@@ -37,6 +37,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 typedef uint32_t DWORD;
 typedef uint64_t QWORD;
@@ -81,12 +83,32 @@ constexpr int BASS_ERROR_ENDED = 45;     // a decode-only stream has no more sou
 typedef void DOWNLOADPROC(const void* buffer, DWORD length, void* user);
 
 // Opens an output device and starts it (silent until a stream plays).
-// device: -1 for the default device, the only one supported. freq: the
-// output rate in Hz (8000 to 192000). flags, win and clsid are not used.
-// Fails with BASS_ERROR_ALREADY, BASS_ERROR_DEVICE (bad device number or
-// the device cannot be opened), BASS_ERROR_DRIVER (no audio driver, e.g. an
-// unknown SDL_AUDIODRIVER) or BASS_ERROR_ILLPARAM.
+// device: -1 for the output device (the system's default, or the one named
+// with AudioSetDeviceName), 0 for no sound: streams then play silently, their
+// positions advancing with a steady clock as if a device played them, with
+// no sound card needed. freq: the output rate in Hz (8000 to 192000). flags,
+// win and clsid are not used. Fails with BASS_ERROR_ALREADY,
+// BASS_ERROR_DEVICE (bad device number or the device cannot be opened),
+// BASS_ERROR_DRIVER (no audio driver, e.g. an unknown SDL_AUDIODRIVER) or
+// BASS_ERROR_ILLPARAM.
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid);
+
+// The playback device BASS_Init(-1, ...) opens, by the name SDL gives it
+// (see AudioOutputDevices); null or empty for the system's default. Call
+// before BASS_Init.
+void AudioSetDeviceName(const char* name);
+
+// SDL's playback devices, by name, and in *driver the SDL audio driver that
+// lists them. Empty, with BASS_ERROR_DRIVER, when no audio driver starts.
+std::vector<std::string> AudioOutputDevices(std::string* driver);
+
+// Checks that the output device still plays; call it now and then (the
+// show does once per logic step). When the system has taken the device away
+// (a USB interface unplugged: SDL reports the device stopped), the layer
+// closes it and goes on as device 0 does: playing streams continue silently
+// from the sound last heard, on the steady clock. Returns FALSE once, on the
+// call that found the device gone; TRUE otherwise (and without a device).
+BOOL AudioCheckDevice();
 
 // Stops the device and frees it and every stream. BASS_ERROR_INIT if no device.
 BOOL BASS_Free();

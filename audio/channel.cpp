@@ -30,8 +30,7 @@ void AudioStreamMix(AudioDevice* device, AudioStream* stream, int32_t* mix, int 
     if (taken == 0 && stream->exhausted) stream->playing = false;
 }
 
-// Moves the decoder to pos bytes. Device locked.
-static bool Seek(AudioStream* stream, QWORD pos, double now)
+bool AudioStreamSeek(AudioStream* stream, QWORD pos, double now)
 {
     off_t at = mpg123_seek(stream->decoder, (off_t)(pos / FRAME_BYTES), SEEK_SET);
     if (at < 0) return false;
@@ -42,8 +41,7 @@ static bool Seek(AudioStream* stream, QWORD pos, double now)
     return true;
 }
 
-// A playing stream's position on the virtual clock. Device locked.
-static QWORD VirtualPosition(const AudioStream* stream)
+QWORD AudioVirtualPosition(const AudioStream* stream)
 {
     QWORD pos = stream->decoded + (audio_device->virtual_frames - stream->virtual_start) * FRAME_BYTES;
     if (stream->length != ALL_BITS && pos > stream->length) pos = stream->length;
@@ -57,14 +55,14 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
     if (stream->decode_only) return AudioFail(BASS_ERROR_DECODE);
     bool ok = true;
     double now = AudioNow();
-    SDL_LockAudioDevice(audio_device->id);
-    if (restart) ok = Seek(stream, 0, now);
+    AudioLock();
+    if (restart) ok = AudioStreamSeek(stream, 0, now);
     if (ok && !stream->playing) {
         stream->playing = true;
         playback_clock_reset(&stream->clock, stream->decoded, now);
         stream->virtual_start = audio_device->virtual_frames;
     }
-    SDL_UnlockAudioDevice(audio_device->id);
+    AudioUnlock();
     if (!ok) return AudioFail(BASS_ERROR_POSITION);
     AudioOk();
     return TRUE;
@@ -76,16 +74,16 @@ BOOL BASS_ChannelPause(DWORD handle)
     if (!stream) return FALSE;
     if (stream->decode_only) return AudioFail(BASS_ERROR_DECODE);
     bool ok = true;
-    SDL_LockAudioDevice(audio_device->id);
+    AudioLock();
     if (stream->playing) {
         double now = AudioNow();
         // The decoder has run ahead of what is heard by the block the device
         // holds: move it back, so that resuming plays on from the pause.
-        QWORD heard = audio_device->virtual_clock ? VirtualPosition(stream) : playback_clock_read(&stream->clock, now);
-        ok = Seek(stream, heard, now);
+        QWORD heard = audio_device->virtual_clock ? AudioVirtualPosition(stream) : playback_clock_read(&stream->clock, now);
+        ok = AudioStreamSeek(stream, heard, now);
         stream->playing = false;
     }
-    SDL_UnlockAudioDevice(audio_device->id);
+    AudioUnlock();
     if (!ok) return AudioFail(BASS_ERROR_POSITION);
     AudioOk();
     return TRUE;
@@ -98,9 +96,9 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode)
     if (mode != BASS_POS_BYTE) return AudioFail(BASS_ERROR_NOTAVAIL);
     pos -= pos % FRAME_BYTES;
     if (stream->length != ALL_BITS && pos > stream->length) return AudioFail(BASS_ERROR_POSITION);
-    SDL_LockAudioDevice(audio_device->id);
-    bool ok = Seek(stream, pos, AudioNow());
-    SDL_UnlockAudioDevice(audio_device->id);
+    AudioLock();
+    bool ok = AudioStreamSeek(stream, pos, AudioNow());
+    AudioUnlock();
     if (!ok) return AudioFail(BASS_ERROR_POSITION);
     AudioOk();
     return TRUE;
@@ -111,11 +109,11 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode)
     AudioStream* stream = AudioFindStream(handle);
     if (!stream) return ALL_BITS;
     if (mode != BASS_POS_BYTE) return AudioFail(BASS_ERROR_NOTAVAIL), ALL_BITS;
-    SDL_LockAudioDevice(audio_device->id);
+    AudioLock();
     QWORD pos = !stream->playing             ? stream->decoded
-                : audio_device->virtual_clock ? VirtualPosition(stream)
+                : audio_device->virtual_clock ? AudioVirtualPosition(stream)
                                               : playback_clock_read(&stream->clock, AudioNow());
-    SDL_UnlockAudioDevice(audio_device->id);
+    AudioUnlock();
     AudioOk();
     return pos;
 }
@@ -135,9 +133,9 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length)
     if (!stream) return FAILED;
     if (!stream->decode_only) return AudioFail(BASS_ERROR_NOTAVAIL), FAILED;
     if (!buffer) return AudioFail(BASS_ERROR_ILLPARAM), FAILED;
-    SDL_LockAudioDevice(audio_device->id);
+    AudioLock();
     size_t got = AudioStreamDecode(stream, (uint8_t*)buffer, length - length % FRAME_BYTES);
-    SDL_UnlockAudioDevice(audio_device->id);
+    AudioUnlock();
     if (got == 0 && length >= FRAME_BYTES) return AudioFail(BASS_ERROR_ENDED), FAILED;
     AudioOk();
     return (DWORD)got;

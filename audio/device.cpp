@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "audio/internal.h"
 
@@ -85,14 +88,74 @@ static void MixCallback(void* userdata, Uint8* out, int len)
     memset(out + (size_t)frames * FRAME_BYTES, 0, (size_t)len - (size_t)frames * FRAME_BYTES);
 }
 
+// The device BASS_Init(-1, ...) opens, by SDL's name; empty for the default.
+static std::string chosen_device;
+
+void AudioSetDeviceName(const char* name)
+{
+    chosen_device = name ? name : "";
+}
+
+std::vector<std::string> AudioOutputDevices(std::string* driver)
+{
+    std::vector<std::string> names;
+    if (driver) driver->clear();
+    bool was_open = SDL_WasInit(SDL_INIT_AUDIO) != 0;
+    if (!was_open && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return AudioFail(BASS_ERROR_DRIVER), names;
+    if (driver && SDL_GetCurrentAudioDriver()) *driver = SDL_GetCurrentAudioDriver();
+    int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; i++) {
+        const char* name = SDL_GetAudioDeviceName(i, 0);
+        if (name) names.push_back(name);
+    }
+    if (!was_open) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    AudioOk();
+    return names;
+}
+
+void AudioLock()
+{
+    if (audio_device->id) {
+        SDL_LockAudioDevice(audio_device->id);
+        return;
+    }
+    if (!audio_device->steady_virtual) return;
+    double frames = (AudioNow() - audio_device->steady_since) * audio_device->freq;
+    if (frames > (double)audio_device->virtual_frames) audio_device->virtual_frames = (QWORD)frames;
+}
+
+void AudioUnlock()
+{
+    if (audio_device->id) SDL_UnlockAudioDevice(audio_device->id);
+}
+
+// Switches the device to silent, steady virtual time from now on: nothing
+// mixes, and playing streams advance with the steady clock.
+static void GoSilent(AudioDevice* dev)
+{
+    dev->virtual_clock = true;
+    dev->steady_virtual = true;
+    dev->virtual_frames = 0;
+    dev->steady_since = AudioNow();
+}
+
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid)
 {
     (void)flags;
     (void)win;
     (void)clsid;
     if (audio_device) return AudioFail(BASS_ERROR_ALREADY);
-    if (device != -1) return AudioFail(BASS_ERROR_DEVICE);
+    if (device < -1 || device > 0) return AudioFail(BASS_ERROR_DEVICE);
     if (freq < 8000 || freq > 192000) return AudioFail(BASS_ERROR_ILLPARAM);
+    if (device == 0) {
+        mpg123_init();
+        AudioDevice* dev = new AudioDevice;
+        dev->freq = freq;
+        GoSilent(dev);
+        audio_device = dev;
+        AudioOk();
+        return TRUE;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return AudioFail(BASS_ERROR_DRIVER);
     mpg123_init();
 
@@ -107,7 +170,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid
     want.userdata = dev;
     // No allowed changes: SDL converts to whatever the hardware wants, and the
     // callback always sees 16-bit stereo at freq.
-    dev->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    dev->id = SDL_OpenAudioDevice(chosen_device.empty() ? nullptr : chosen_device.c_str(), 0, &want, &have, 0);
     if (dev->id == 0) {
         delete dev;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -128,22 +191,54 @@ BOOL BASS_Free()
 {
     if (!audio_device) return AudioFail(BASS_ERROR_INIT);
     // Closing the device waits for its thread, so nothing mixes after this.
-    SDL_CloseAudioDevice(audio_device->id);
+    if (audio_device->id) {
+        SDL_CloseAudioDevice(audio_device->id);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
     for (AudioStream* stream : audio_device->streams) AudioStreamDelete(stream);
     delete audio_device;
     audio_device = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     AudioOk();
     return TRUE;
+}
+
+BOOL AudioCheckDevice()
+{
+    AudioDevice* dev = audio_device;
+    if (!dev || !dev->id || SDL_GetAudioDeviceStatus(dev->id) != SDL_AUDIO_STOPPED) return TRUE;
+    // The system took the device away. Each playing stream goes on from
+    // the sound last heard, on silent steady time.
+    double now = AudioNow();
+    SDL_LockAudioDevice(dev->id);
+    std::vector<std::pair<AudioStream*, QWORD>> heard;
+    for (AudioStream* stream : dev->streams)
+        if (stream->playing && !stream->decode_only)
+            heard.emplace_back(stream, dev->virtual_clock ? AudioVirtualPosition(stream)
+                                                          : playback_clock_read(&stream->clock, now));
+    bool was_virtual = dev->virtual_clock;
+    QWORD frames = dev->virtual_frames;
+    SDL_UnlockAudioDevice(dev->id);
+    SDL_CloseAudioDevice(dev->id);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    dev->id = 0;
+    // A caller-driven virtual clock (offline rendering) stays the caller's.
+    if (was_virtual) {
+        dev->virtual_frames = frames;
+    } else {
+        GoSilent(dev);
+    }
+    for (auto& [stream, position] : heard) AudioStreamSeek(stream, position, now);
+    return FALSE;
 }
 
 BOOL AudioUseVirtualClock()
 {
     if (!audio_device) return AudioFail(BASS_ERROR_INIT);
-    SDL_LockAudioDevice(audio_device->id);
+    AudioLock();
     audio_device->virtual_clock = true;
+    audio_device->steady_virtual = false;
     audio_device->virtual_frames = 0;
-    SDL_UnlockAudioDevice(audio_device->id);
+    AudioUnlock();
     AudioOk();
     return TRUE;
 }
@@ -151,7 +246,7 @@ BOOL AudioUseVirtualClock()
 void AudioSetVirtualClock(QWORD frames)
 {
     if (!audio_device) return;
-    SDL_LockAudioDevice(audio_device->id);
+    AudioLock();
     audio_device->virtual_frames = std::max(audio_device->virtual_frames, frames);
-    SDL_UnlockAudioDevice(audio_device->id);
+    AudioUnlock();
 }

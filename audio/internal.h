@@ -28,7 +28,7 @@ struct AudioStream {
 };
 
 struct AudioDevice {
-    SDL_AudioDeviceID id = 0;
+    SDL_AudioDeviceID id = 0;    // 0 for the silent device (device 0, or one that was lost)
     DWORD freq = 44100;
     // True on SDL's dummy driver: sound is taken from the streams at the
     // steady clock's pace instead of the driver's.
@@ -39,6 +39,10 @@ struct AudioDevice {
     // playing streams advance with virtual_frames.
     bool virtual_clock = false;
     QWORD virtual_frames = 0;
+    // The silent device: no sound card, and virtual time that follows the
+    // steady clock, virtual_frames being the sample frames since steady_since.
+    bool steady_virtual = false;
+    double steady_since = 0.0;
     std::vector<AudioStream*> streams;
     std::vector<int32_t> mix;
     std::vector<int16_t> scratch;
@@ -50,6 +54,12 @@ extern AudioDevice* audio_device;
 // Seconds of the steady clock.
 double AudioNow();
 
+// Locks the device against its thread, around every call that touches a
+// stream; on the silent device (no thread) it brings the virtual clock to
+// the present instead.
+void AudioLock();
+void AudioUnlock();
+
 // Sets this thread's error code; returns 0 so failures read `return AudioFail(...)`.
 int AudioFail(int code);
 inline void AudioOk() { AudioFail(BASS_OK); }
@@ -60,6 +70,13 @@ AudioStream* AudioFindStream(DWORD handle);
 // Decodes up to bytes of sound into out; returns how many bytes came. Sets
 // stream->exhausted when the decoder has no more. Device locked.
 size_t AudioStreamDecode(AudioStream* stream, uint8_t* out, size_t bytes);
+
+// Moves the decoder to pos bytes and restarts the stream's clocks there.
+// False if the decoder cannot seek. Device locked.
+bool AudioStreamSeek(AudioStream* stream, QWORD pos, double now);
+
+// A playing stream's position on the virtual clock. Device locked.
+QWORD AudioVirtualPosition(const AudioStream* stream);
 
 // Closes a stream's decoder and frees it (already removed from the device).
 void AudioStreamDelete(AudioStream* stream);

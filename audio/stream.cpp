@@ -53,9 +53,9 @@ DWORD BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD leng
     stream->clock.frame_bytes = FRAME_BYTES;
     stream->handle = next_handle++;
 
-    SDL_LockAudioDevice(audio_device->id);
+    AudioLock();
     audio_device->streams.push_back(stream);
-    SDL_UnlockAudioDevice(audio_device->id);
+    AudioUnlock();
     AudioOk();
     return stream->handle;
 }
@@ -82,10 +82,10 @@ BOOL BASS_StreamFree(DWORD handle)
     AudioStream* stream = AudioFindStream(handle);
     if (!stream) return FALSE;
     std::vector<AudioStream*>& streams = audio_device->streams;
-    SDL_LockAudioDevice(audio_device->id);
+    AudioLock();
     for (size_t i = 0; i < streams.size(); i++)
         if (streams[i] == stream) streams.erase(streams.begin() + (long)i);
-    SDL_UnlockAudioDevice(audio_device->id);
+    AudioUnlock();
     AudioStreamDelete(stream);
     AudioOk();
     return TRUE;
@@ -109,9 +109,9 @@ QWORD BASS_StreamGetFilePosition(DWORD handle, DWORD mode)
         return stream->file_size;
     }
     if (mode == BASS_FILEPOS_CURRENT) {
-        SDL_LockAudioDevice(audio_device->id);
+        AudioLock();
         off_t at = mpg123_tell_stream(stream->decoder);
-        SDL_UnlockAudioDevice(audio_device->id);
+        AudioUnlock();
         if (at < 0) return AudioFail(BASS_ERROR_NOTAVAIL), ALL_BITS;
         AudioOk();
         return (QWORD)at;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <mpg123.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,7 +134,7 @@ TEST(AudioLayerErrors, CallsFailWithTheirErrorCodes)
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
     EXPECT_FALSE(BASS_Free());
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
-    EXPECT_FALSE(BASS_Init(0, RATE, 0, nullptr, nullptr));
+    EXPECT_FALSE(BASS_Init(1, RATE, 0, nullptr, nullptr));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
 
     ASSERT_TRUE(BASS_Init(-1, RATE, 0, nullptr, nullptr));
@@ -399,6 +401,114 @@ TEST(AudioLayerCapture, ASeekWhilePlayingIsHeardFromItsPointAfterTheHeldBlock)
     // Between the call and the new sound: at most the blocks the device and
     // the driver already held (1024 frames each).
     EXPECT_LE((found - written_at_seek / 2) / 2, 2u * 1024u);
+}
+
+// Device 0 plays without a sound card: no audio driver is asked for, and a
+// playing stream's position runs with the steady clock exactly as a device's
+// would, through pause, resume, a seek and the end.
+TEST(AudioLayerSilent, WithoutASoundCardTheClockRunsAsADevicesWould)
+{
+    ScopedEnv driver("SDL_AUDIODRIVER", "vornak-no-such-driver");
+    ASSERT_TRUE(BASS_Init(0, RATE, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    std::string path = ToneMP3("tone2.mp3", 2.0);
+    DWORD stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+    ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+    QWORD length = BASS_ChannelGetLength(stream, BASS_POS_BYTE);
+    SleepMs(50);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), 0u);  // still until played
+
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    double start = Now();
+    QWORD previous = 0;
+    int decreases = 0, torn = 0;
+    while (Now() - start < 0.5) {
+        QWORD pos = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+        decreases += pos < previous;
+        torn += pos % 4 != 0;
+        previous = pos;
+        SleepMs(1);
+    }
+    double elapsed = Now() - start;
+    EXPECT_EQ(decreases, 0);
+    EXPECT_EQ(torn, 0);
+    double played = BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetPosition(stream, BASS_POS_BYTE));
+    EXPECT_GT(played, elapsed - 0.02);
+    EXPECT_LT(played, elapsed + 0.02);
+
+    ASSERT_TRUE(BASS_ChannelPause(stream));
+    QWORD paused = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    SleepMs(200);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), paused);
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    SleepMs(100);
+    QWORD resumed = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    EXPECT_GT(resumed, paused + BYTES_PER_SECOND / 20);
+    EXPECT_LT(resumed, paused + BYTES_PER_SECOND / 5);
+
+    // A seek lands where asked and plays on from there; past the end stays put.
+    ASSERT_TRUE(BASS_ChannelSetPosition(stream, length - BYTES_PER_SECOND / 10, BASS_POS_BYTE));
+    EXPECT_LT(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), length);
+    EXPECT_FALSE(BASS_ChannelSetPosition(stream, length + 4, BASS_POS_BYTE));
+    SleepMs(200);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), length);
+    EXPECT_TRUE(AudioCheckDevice());   // nothing to lose
+    EXPECT_TRUE(BASS_Free());
+}
+
+// A device the system takes away mid-play, through SDL's own path: the disk
+// driver writes into a pipe, and when the pipe's reader goes the failed
+// write makes SDL mark the device lost. The layer notices once and the
+// stream plays on silently from where it was heard, at real-time pace.
+TEST(AudioLayerCapture, ALostDeviceGoesOnSilentlyFromWhereItWasHeard)
+{
+    std::string pipe = TempDir() + "/device.fifo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv file("SDL_DISKAUDIOFILE", pipe.c_str());
+    signal(SIGPIPE, SIG_IGN);   // as the show does: a failed write, not the end of the process
+    std::thread reader([&] {
+        FILE* in = fopen(pipe.c_str(), "rb");
+        if (!in) return;
+        char buf[4096];
+        double until = Now() + 0.6;
+        while (Now() < until && fread(buf, 1, sizeof buf, in) > 0) {
+        }
+        fclose(in);   // the device goes away
+    });
+    std::string path = ToneMP3("tone4.mp3", 4.0);
+    ASSERT_TRUE(BASS_Init(-1, RATE, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    DWORD stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+    ASSERT_NE(stream, 0u);
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+
+    int reports = 0;
+    QWORD at_loss = 0, previous = 0;
+    int decreases = 0;
+    double deadline = Now() + 3.0, lost_at = 0.0;
+    while (Now() < deadline && reports == 0) {
+        if (!AudioCheckDevice()) {
+            reports++;
+            lost_at = Now();
+            at_loss = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+        }
+        QWORD pos = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+        decreases += pos < previous;
+        previous = pos;
+        SleepMs(2);
+    }
+    reader.join();
+    ASSERT_EQ(reports, 1) << "SDL never reported the device gone";
+    EXPECT_GE(at_loss, previous);
+    // Heard for about the 0.6 s the reader took, give or take the pipe's buffer.
+    EXPECT_GT(at_loss, BYTES_PER_SECOND / 4);
+    EXPECT_LT(at_loss, BYTES_PER_SECOND * 2);
+    SleepMs(300);
+    EXPECT_TRUE(AudioCheckDevice());   // said once
+    QWORD later = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    double elapsed = Now() - lost_at;
+    EXPECT_EQ(decreases, 0);
+    EXPECT_NEAR(BASS_ChannelBytes2Seconds(stream, later - at_loss), elapsed, 0.03);
+    EXPECT_TRUE(BASS_Free());
 }
 
 }  // namespace
