@@ -40,7 +40,7 @@
 #include "engine/core/startup.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
-#include "studio/jump.h"
+#include "engine/core/jump.h"
 #include "studio/overlay.h"
 #include "studio/session.h"
 #include "studio/studio.h"

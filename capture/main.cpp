@@ -17,6 +17,7 @@
 #include "capture/sound.h"
 #include "capture/target.h"
 #include "capture/writer.h"
+#include "engine/core/dataroot.h"
 #include "engine/core/frameloop.h"
 #include "engine/core/startup.h"
 #include "engine/render/framebuffers.h"
@@ -93,6 +94,7 @@ static int RunCapture()
 {
     std::string error;
     if (!CreateCaptureTarget(options.width, options.height, &error)) return Fail(error);
+    render_scale = (float)options.render_scale;
     reshape(options.width, options.height);
 
     int64_t first_sample = llround(options.from * MUSIC_RATE);
@@ -170,6 +172,12 @@ int main(int argc, char** argv)
         fputs(CaptureUsage().c_str(), stdout);
         return 0;
     }
+    // The show's data may lie elsewhere; the paths given stay where the
+    // user meant them.
+    if (!EnterShowFolder(options.data_dir, &error) || !CheckDisplay("", &error)) return Fail(error);
+    options.output = FromStartFolder(options.output);
+    options.png_dir = FromStartFolder(options.png_dir);
+    options.frames_dir = FromStartFolder(options.frames_dir);
     // Every output place is checked before the long run starts.
     if (options.video && (mp4_temporary = PrepareOutputFile(options.output, &error)).empty()) return Fail(error);
     if (!options.png_at.empty() && !PrepareOutputFolder(options.png_dir, &error)) return Fail(error);

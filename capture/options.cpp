@@ -83,7 +83,8 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* o, std::string* 
             continue;
         }
         static const char* const with_value[] = {"--output", "--from", "--to", "--fps", "--size",
-                                                 "--png-at", "--png-dir", "--frames-dir", "--preset"};
+                                                 "--png-at", "--png-dir", "--frames-dir", "--preset", "--data",
+                                                 "--render-scale"};
         bool known = false;
         for (const char* option : with_value) known = known || name == option;
         if (!known) {
@@ -107,12 +108,16 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* o, std::string* 
         if (name == "--png-dir") ok = !value.empty(), o->png_dir = value;
         if (name == "--frames-dir") ok = !value.empty(), o->frames_dir = value;
         if (name == "--preset") ok = ParsePreset(value), o->preset = value;
+        if (name == "--data") ok = !value.empty(), o->data_dir = value;
+        if (name == "--render-scale")
+            ok = ParseNumber(value, &o->render_scale) && o->render_scale >= 0.25 && o->render_scale <= 1.0;
         if (!ok) {
             const char* expected = name == "--fps"    ? "a whole number from 1 to 240"
                                    : name == "--size" ? "WIDTHxHEIGHT, e.g. 1280x720"
                                    : name == "--png-at" ? "seconds separated by commas, e.g. 60.0,130.5"
                                    : (name == "--from" || name == "--to") ? "a number of seconds"
                                    : name == "--preset" ? "an x264 preset, ultrafast to veryslow"
+                                   : name == "--render-scale" ? "a number from 0.25 to 1"
                                                                          : "a non-empty path";
             *error = "malformed value \"" + value + "\" for " + name + ": expected " + expected;
             return false;
@@ -164,7 +169,9 @@ std::string CaptureUsage()
     return "Usage: vornak-capture [OPTION]...\n"
            "Renders the show offline, frame by frame on a virtual clock, to an MP4 file\n"
            "(H.264 video, AAC sound) and PNG pictures. Every run gives the same frames.\n"
-           "Run it from the folder that holds data/, vellumar_shaders/ and vellumar_fonts/.\n"
+           "It finds the show's data (data/, vellumar_shaders/, vellumar_fonts/) in the\n"
+           "current folder, else in the source folder it was built from, else where --data\n"
+           "says; paths given below are relative to the current folder.\n"
            "\n"
            "  --output FILE      MP4 file to write (default out/show.mp4); written under a\n"
            "                     temporary name and renamed when complete\n"
@@ -173,6 +180,8 @@ std::string CaptureUsage()
            "  --to SECONDS       end of the range, exclusive (default 322, the whole show)\n"
            "  --fps N            frames per second, 1 to 240 (default 60)\n"
            "  --size WxH         picture size, even sides (default 640x360, the show's window)\n"
+           "  --render-scale S   draw the scenes at S times the picture size (0.25 to 1,\n"
+           "                     default 1) and scale them up, as vornak --render-scale does\n"
            "  --preset NAME      x264 speed preset, ultrafast ... veryslow: slower presets\n"
            "                     make smaller files of the same quality (default veryfast)\n"
            "  --png-at LIST      music times in seconds, separated by commas: the frame shown\n"
@@ -182,6 +191,7 @@ std::string CaptureUsage()
            "  --frames-dir DIR   save every frame of the range as PNG in DIR, named\n"
            "                     frame-NNNNNN.png by the frame's number from music time 0\n"
            "                     (default none)\n"
+           "  --data DIR         the folder that holds the show's data/\n"
            "  --help             show this text and exit\n"
            "\n"
            "The range is 0 to 322 s. A range that does not start at 0 starts the scenes\n"

@@ -17,9 +17,11 @@ struct CaptureOptions {
     std::string preset = "veryfast";       // x264's speed preset
     int width = 640;                       // the show's window size
     int height = 360;
+    double render_scale = 1.0;             // the scenes' targets at this share of the size
     std::vector<double> png_at;            // music times whose frames are saved as PNG
     std::string png_dir = "out";           // where those go
     std::string frames_dir;                // every frame as PNG into this folder, when set
+    std::string data_dir;                  // --data: the folder that holds data/ (empty: look for it)
     bool help = false;
 };
 

@@ -7,8 +7,8 @@
 #include "engine/core/frameloop.h"
 #include "engine/core/playlist.h"
 #include "engine/core/soundtrack.h"
-#include "studio/jump.h"
-#include "studio/options.h"
+#include "engine/core/jump.h"
+#include "engine/core/options.h"
 #include "studio/picture.h"
 
 static const float FRAME_MS = 1000.0f / 60.0f;
@@ -87,9 +87,22 @@ void StudioToggleLoop()
         printf("studio: loop off\n");
 }
 
+void StudioToggleFullScreen()
+{
+    window_fullscreen = !window_fullscreen;
+    glutFullScreenToggle();
+    printf("studio: full screen %s\n", window_fullscreen ? "on" : "off");
+}
+
 void StudioCheckLoop()
 {
-    if (!session.looping || session.paused || session.loop_scene < 1) return;
+    if (session.paused) return;
+    if (session.show_loop && StartAgainAtEnd()) {
+        if (session.looping) session.loop_scene = current_scene;
+        StudioPrintAt();
+        return;
+    }
+    if (!session.looping || session.loop_scene < 1) return;
     if (millis >= SceneEndMillis(session.loop_scene)) StudioJump(SceneStartMillis(session.loop_scene));
 }
 

@@ -98,7 +98,7 @@ static float TextWidth(const std::string& text)
 // so that a compiler's message can be read to its end.
 static std::vector<OverlayLine> Wrap(const std::vector<OverlayLine>& lines)
 {
-    float room = (float)g_Width - 2.0f * MARGIN;
+    float room = (float)g_WindowWidth - 2.0f * MARGIN;
     std::vector<OverlayLine> wrapped;
     for (OverlayLine line : lines) {
         while (line.text.size() > 1 && TextWidth(line.text) > room) {
@@ -120,7 +120,7 @@ static void Build(const std::vector<OverlayLine>& lines)
     vertex_buffer_clear(buffer);
     const texture_glyph_t* solid = texture_font_get_glyph(font, (wchar_t)-1);
     float step = font->height - font->linegap;
-    float top = (float)g_Height;
+    float top = (float)g_WindowHeight;
     float width = 0.0f;
     for (const OverlayLine& line : lines) width = std::max(width, TextWidth(line.text));
     float bottom = top - 2.0f * MARGIN - step * (float)lines.size();
@@ -215,7 +215,7 @@ void OverlayDraw(const std::vector<OverlayLine>& lines)
 
     SavedState saved;
     SaveState(saved);
-    glViewport(0, 0, g_Width, g_Height);
+    glViewport(0, 0, g_WindowWidth, g_WindowHeight);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
     glActiveTexture(GL_TEXTURE0);
@@ -226,7 +226,7 @@ void OverlayDraw(const std::vector<OverlayLine>& lines)
     glUseProgram(shader);
     mat4 identity, ortho;
     mat4_set_identity(&identity);
-    mat4_set_orthographic(&ortho, 0.0f, (float)g_Width, 0.0f, (float)g_Height, -1.0f, 1.0f);
+    mat4_set_orthographic(&ortho, 0.0f, (float)g_WindowWidth, 0.0f, (float)g_WindowHeight, -1.0f, 1.0f);
     glUniform1i(glGetUniformLocation(shader, "texture"), 0);
     glUniformMatrix4fv(glGetUniformLocation(shader, "model"), 1, GL_FALSE, identity.data);
     glUniformMatrix4fv(glGetUniformLocation(shader, "view"), 1, GL_FALSE, identity.data);

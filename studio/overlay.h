@@ -18,6 +18,6 @@ struct OverlayLine {
 void OverlayInit();
 
 // Draws the lines over a dark box into the bound framebuffer, the window, of
-// g_Width x g_Height pixels. Every piece of GL state it changes is put back,
+// g_WindowWidth x g_WindowHeight pixels. Every piece of GL state it changes is put back,
 // so the next frame's passes find what the post pass left.
 void OverlayDraw(const std::vector<OverlayLine>& lines);

@@ -20,7 +20,7 @@ static bool held = false;
 // Makes the kept picture's target the window's present size.
 static void FitTarget()
 {
-    if (held_framebuffer && held_width == g_Width && held_height == g_Height) return;
+    if (held_framebuffer && held_width == g_WindowWidth && held_height == g_WindowHeight) return;
     if (!held_framebuffer) {
         glGenFramebuffersEXT(1, &held_framebuffer);
         glGenTextures(1, &held_texture);
@@ -30,13 +30,13 @@ static void FitTarget()
     glBindTexture(GL_TEXTURE_2D, held_texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, g_Width, g_Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, g_WindowWidth, g_WindowHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, held_framebuffer);
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, held_texture, 0);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, window_framebuffer);
-    held_width = g_Width;
-    held_height = g_Height;
+    held_width = g_WindowWidth;
+    held_height = g_WindowHeight;
     held = false;
 }
 
@@ -69,7 +69,7 @@ void ShowHeldPicture()
 
 bool PictureHeld()
 {
-    return held && held_width == g_Width && held_height == g_Height;
+    return held && held_width == g_WindowWidth && held_height == g_WindowHeight;
 }
 
 // Creates the folders of path's directory part, one level at a time.

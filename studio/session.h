@@ -14,6 +14,7 @@ struct StudioSession {
     bool need_frame = false;      // while paused: draw the scene once (after a jump or a step)
     bool looping = false;
     int loop_scene = 0;
+    bool show_loop = false;       // --loop: at the show's end, start again from 0
     bool overlay_shown = true;
     bool save_pending = false;    // save the next finished picture
 
@@ -47,6 +48,8 @@ void StudioTogglePause();
 // One frame back (a jump) or forward (the show's next frame), paused only.
 void StudioStepFrame(int direction);
 void StudioToggleLoop();
+// Full screen on or off (the window goes back to its size before).
+void StudioToggleFullScreen();
 // A looped scene starts again once the clock reaches its end.
 void StudioCheckLoop();
 void StudioPreviousScene();

@@ -12,13 +12,12 @@
 #include "engine/core/frameloop.h"
 #include "engine/core/playlist.h"
 #include "engine/core/soundtrack.h"
-#include "engine/core/startup.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
 #include "engine/scenes/seek.h"
 #include "engine/timeline/params.h"
 #include "oggplayer/oggplayer.h"
-#include "studio/jump.h"
+#include "engine/core/jump.h"
 #include "studio/overlay.h"
 #include "studio/picture.h"
 #include "studio/session.h"
@@ -149,6 +148,7 @@ void StudioKeyboard(unsigned char key, int x, int y)
     case ',': StudioStepFrame(-1); break;
     case '.': StudioStepFrame(1); break;
     case 'l': case 'L': StudioToggleLoop(); break;
+    case 'f': case 'F': StudioToggleFullScreen(); break;
     case 'h': case 'H':
         session.overlay_shown = !session.overlay_shown;
         StudioRedrawPaused();
@@ -203,47 +203,20 @@ bool StudioPaused()
 }
 
 
-// --- the runs ------------------------------------------------------------------------
+// --- the run ------------------------------------------------------------------------
 
-static int RunStudio()
+void StudioConfigure(float from_ms, bool loop)
+{
+    session.start_ms = from_ms;
+    session.show_loop = loop;
+    // The video follows the music in the studio, so that a pause holds it;
+    // the player must know before it is made.
+    OggPlayer::use_clock(VideoClockSeconds);
+}
+
+int StudioRun()
 {
     StudioStart(session.start_ms);
     StartMainLoop();
     return 0;
-}
-
-// The plain show from the start time: the show phase begins with a jump there.
-static void StartAtCue()
-{
-    if (!assets_loaded) return;
-    JumpTo(session.start_ms);
-    frame_complete = nullptr;
-}
-
-static int RunShowFrom()
-{
-    CueMusic(session.start_ms);
-    frame_complete = StartAtCue;
-    StartMainLoop();
-    return 0;
-}
-
-static int RunShow()
-{
-    StartMainLoop();
-    return 0;
-}
-
-int RunVornak(const ShowOptions& options)
-{
-    session.start_ms = (float)(options.from * 1000.0);
-    // The video follows the music in the studio, so that a pause holds it;
-    // the player must know before it is made.
-    if (options.studio) OggPlayer::use_clock(StudioVideoSeconds);
-    std::vector<char*> args;
-    for (const std::string& arg : options.toolkit_args) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    int argc = (int)args.size() - 1;
-    int (*run)() = options.studio ? RunStudio : options.from_given ? RunShowFrom : RunShow;
-    return StartShow(argc, args.data(), run);
 }

@@ -10,11 +10,11 @@
 // of it.
 #pragma once
 
-#include "studio/options.h"
-
-// vornak's main after the command line is parsed: the show (from its start
-// or from options.from) or the studio mode. Returns the process's status.
-int RunVornak(const ShowOptions& options);
+// The studio mode's run, for StartShow: sets the studio up over the show
+// and plays it in the toolkit's main loop. Before start-up, StudioConfigure
+// gives it the start time and --loop, and makes the video follow the music.
+void StudioConfigure(float from_ms, bool loop);
+int StudioRun();
 
 // What follows drives the studio without the toolkit's main loop, for tests
 // and benchmarks; the studio mode itself only needs RunVornak.

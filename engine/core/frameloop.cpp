@@ -20,6 +20,9 @@ int c_Width = 640;
 int c_Height = 360;
 int g_Width = 1280;
 int g_Height = 720;
+int g_WindowWidth = 1280;
+int g_WindowHeight = 720;
+bool window_fullscreen = false;
 float g_nearPlane = 0.001f;
 float g_farPlane = 1000.0f;
 unsigned int window_framebuffer = 0;
@@ -45,14 +48,33 @@ static void CheckFrame()
 static void CheckFrame() {}
 #endif
 
+// Set once quit() has run or the process is ending: freeglut closes the
+// window on its way out too, and that is not the close button.
+static bool quitting = false;
+
+static void MarkExiting()
+{
+    quitting = true;
+}
+
 void InitGraphics(int argc, char** argv)
 {
     printf("--- VORNAK ENGINE: InitGraphics()\n");
     glutInit(&argc, argv);
+    // Registered after the toolkit's own handler, so it runs before it.
+    atexit(MarkExiting);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutGameModeString("1280x720:32@60");
-    glutCreateWindow("VORNAK window");
-    glutReshapeWindow(c_Width, c_Height);
+    if (window_fullscreen) {
+        // Made at its size (for leaving full screen later) and then filling
+        // the screen: a size request after that would undo it.
+        glutInitWindowSize(c_Width, c_Height);
+        glutCreateWindow("VORNAK window");
+        glutFullScreen();
+    } else {
+        glutCreateWindow("VORNAK window");
+        glutReshapeWindow(c_Width, c_Height);
+    }
     glutSetCursor(GLUT_CURSOR_NONE);
 
     GLenum err = glewInit();
@@ -69,6 +91,7 @@ void InitGraphics(int argc, char** argv)
     glutReshapeFunc(reshape);
     glutIdleFunc(logic);
     glutKeyboardFunc(keyPress);
+    glutCloseFunc(windowClosed);
     glutTimerFunc(0, timer, 0);
     printf("--- VORNAK ENGINE: InitGraphics() success\n");
 }
@@ -118,8 +141,15 @@ void keyPress(unsigned char key, int x, int y)
     quit();
 }
 
+
+void windowClosed()
+{
+    if (!quitting) quit();
+}
+
 void quit()
 {
+    quitting = true;
     printf("--- VORNAK ENGINE: time to quit()\n");
     glutLeaveMainLoop();
 }

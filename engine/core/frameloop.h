@@ -10,8 +10,13 @@ extern int frame;                 // completed display calls, loading frames inc
 extern console_t* console;        // the on-screen console, created once at start-up
 extern unsigned int shader;       // the console's text shader program
 extern YUVFrame* myVideoFrame;    // the video frame object that main owns
-extern int c_Width, c_Height;     // window size requested at start-up: 640 x 360
-extern int g_Width, g_Height;     // current drawable size, set by every reshape event
+extern int c_Width, c_Height;     // window size requested at start-up: 640 x 360 (--size)
+extern int g_Width, g_Height;     // the drawing size: the offscreen targets', set by every reshape event
+// The window's own size, set by every reshape event. The same as
+// g_Width x g_Height unless the scenes draw at a render scale below 1, when
+// only the post pass (and what is drawn over its picture) works at this size.
+extern int g_WindowWidth, g_WindowHeight;
+extern bool window_fullscreen;    // --fullscreen: the window fills its screen from the start
 extern float g_nearPlane, g_farPlane;
 
 // The framebuffer that stands for the window: 0 in the show. The post pass
@@ -33,4 +38,6 @@ void display();
 void timer(int value);
 void logic();
 void keyPress(unsigned char key, int x, int y);
+// The window's close button: quits as a key does.
+void windowClosed();
 void quit();

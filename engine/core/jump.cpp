@@ -1,6 +1,7 @@
-#include "studio/jump.h"
+#include "engine/core/jump.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "engine/core/playlist.h"
 #include "engine/core/soundtrack.h"
@@ -11,7 +12,7 @@
 // Read by the video's decoding thread.
 static std::atomic<double> video_seconds{0.0};
 
-double StudioVideoSeconds()
+double VideoClockSeconds()
 {
     return video_seconds.load();
 }
@@ -34,4 +35,19 @@ float JumpTo(float ms)
     SeekVideoScene(landed);
     ResetTargets();
     return landed;
+}
+
+bool StartAgainAtEnd()
+{
+    static int round = 1;
+    static float end_ms = -1.0f;
+    if (music_started != 1) return false;
+    if (end_ms < 0.0f) end_ms = SoundtrackEndMillis();
+    if (millis < end_ms) return false;
+    JumpTo(0.0f);
+    // The soundtrack stopped by itself at its end: play it again.
+    ResumeMusic();
+    round += 1;
+    printf("--- VORNAK ENGINE: the end; the show starts again (round %d)\n", round);
+    return true;
 }

@@ -14,6 +14,13 @@ float JumpTo(float ms);
 // The video's clock in the studio: seconds of music time, as the frame loop
 // last read it, so that pausing the music holds the video too. Given to the
 // player with OggPlayer::use_clock before start-up.
-double StudioVideoSeconds();
+double VideoClockSeconds();
 // Sets that clock from millis; call before each frame is drawn.
 void UpdateVideoClock();
+
+// Installation mode (--loop): once the music has played to the soundtrack's
+// end, the show starts again from 0 as a fresh run has it there (a jump to
+// 0, the soundtrack playing on from there) and the line "--- VORNAK ENGINE:
+// the end; the show starts again (round N)" is written. Does nothing before
+// the music has started or before its end. True when it started again.
+bool StartAgainAtEnd();

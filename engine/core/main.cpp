@@ -1,13 +1,25 @@
 // Vornak: the show's entry point. Start-up runs in its fixed order, then the
 // windowing toolkit's main loop plays the show by the soundtrack's clock.
-// Options start it at another moment or in the studio mode (studio/).
+// Options start it at another moment, in the studio mode (studio/), or with
+// the settings of a show at an event (window, render scale, sound, loop).
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "audio/audio.h"
+#include "engine/core/dataroot.h"
 #include "engine/core/frameloop.h"
+#include "engine/core/jump.h"
+#include "engine/core/options.h"
+#include "engine/core/playlist.h"
+#include "engine/core/soundtrack.h"
 #include "engine/core/startup.h"
-#include "studio/options.h"
+#include "engine/render/assets.h"
+#include "engine/render/framebuffers.h"
 #include "studio/studio.h"
+
+static ShowOptions options;
+static bool cue_pending = false;   // --from: the show phase begins with a jump there
 
 static int PlayLive()
 {
@@ -15,10 +27,60 @@ static int PlayLive()
     return 0;
 }
 
+// Called by display() with each finished picture, when an option needs it:
+// the jump to --from as the show phase begins, and --loop's new start.
+static void ShowFrameComplete()
+{
+    if (!assets_loaded) return;
+    if (cue_pending) {
+        cue_pending = false;
+        JumpTo((float)(options.from * 1000.0));
+    }
+    if (options.loop) StartAgainAtEnd();
+}
+
+static int PlayWithOptions()
+{
+    if (options.from_given) {
+        CueMusic((float)(options.from * 1000.0));
+        cue_pending = true;
+    }
+    frame_complete = ShowFrameComplete;
+    StartMainLoop();
+    return 0;
+}
+
+static int ListAudioDevices()
+{
+    std::string driver;
+    std::vector<std::string> names = AudioOutputDevices(&driver);
+    if (names.empty()) {
+        if (driver.empty())
+            fprintf(stderr, "vornak: no audio driver starts here; vornak --no-audio plays without sound\n");
+        else
+            fprintf(stderr, "vornak: SDL's %s driver lists no sound devices; vornak --no-audio plays without sound\n",
+                    driver.c_str());
+        return 1;
+    }
+    for (const std::string& name : names) printf("%s\n", name.c_str());
+    return 0;
+}
+
+// The settings of a show at an event, before start-up.
+static void ApplyOptions()
+{
+    if (options.size_given) {
+        c_Width = options.width;
+        c_Height = options.height;
+    }
+    window_fullscreen = options.fullscreen;
+    render_scale = (float)options.render_scale;
+    if (options.no_audio) music_device = 0;
+    AudioSetDeviceName(options.audio_device.c_str());
+}
+
 int main(int argc, char** argv)
 {
-    if (argc <= 1) return StartShow(argc, argv, PlayLive);
-    ShowOptions options;
     std::string error;
     if (!ParseShowOptions(argc, argv, &options, &error)) {
         fprintf(stderr, "vornak: %s\n", error.c_str());
@@ -28,5 +90,22 @@ int main(int argc, char** argv)
         fputs(ShowUsage(), stdout);
         return 0;
     }
-    return RunVornak(options);
+    if (options.list_audio_devices) return ListAudioDevices();
+    if (!EnterShowFolder(options.data_dir, &error) || !CheckDisplay(options.display, &error)) {
+        fprintf(stderr, "vornak: %s\n", error.c_str());
+        return 1;
+    }
+    ApplyOptions();
+
+    int (*run)() = PlayLive;
+    if (options.studio) {
+        StudioConfigure((float)(options.from * 1000.0), options.loop);
+        run = StudioRun;
+    } else if (options.from_given || options.loop) {
+        run = PlayWithOptions;
+    }
+    std::vector<char*> args;
+    for (const std::string& arg : options.toolkit_args) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    return StartShow((int)args.size() - 1, args.data(), run);
 }

@@ -1,15 +1,19 @@
-#include "studio/options.h"
+#include "engine/core/options.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 // The windowing toolkit's own options; the first two take a value.
 static const char* const TOOLKIT_OPTIONS_WITH_VALUE[] = {"-display", "-geometry"};
 static const char* const TOOLKIT_FLAGS[] = {"-direct", "-indirect", "-iconic", "-gldebug", "-sync"};
 
+static const int MIN_WINDOW_SIDE = 16;
+static const int MAX_WINDOW_SIDE = 16384;
+
 // Parses a whole string as a finite number; nothing else may follow it.
-static bool ParseSeconds(const std::string& text, double* value)
+static bool ParseNumber(const std::string& text, double* value)
 {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -20,10 +24,18 @@ static bool ParseSeconds(const std::string& text, double* value)
     return true;
 }
 
+// Digits only, no sign, at most 9 of them.
+static bool ParseCount(const std::string& text, long* value)
+{
+    if (text.empty() || text.size() > 9 || strspn(text.c_str(), "0123456789") != text.size()) return false;
+    *value = strtol(text.c_str(), nullptr, 10);
+    return true;
+}
+
 static bool ReadFrom(const std::string& text, ShowOptions* o, std::string* error)
 {
     double seconds = 0.0;
-    if (!ParseSeconds(text, &seconds)) {
+    if (!ParseNumber(text, &seconds)) {
         *error = "--from needs a time in seconds, not '" + text + "'";
         return false;
     }
@@ -36,6 +48,49 @@ static bool ReadFrom(const std::string& text, ShowOptions* o, std::string* error
     return true;
 }
 
+static bool ReadSize(const std::string& text, ShowOptions* o, std::string* error)
+{
+    size_t x = text.find('x');
+    long w = 0, h = 0;
+    if (x == std::string::npos || !ParseCount(text.substr(0, x), &w) || !ParseCount(text.substr(x + 1), &h)) {
+        *error = "--size needs the window's width and height in pixels, as 1280x720, not '" + text + "'";
+        return false;
+    }
+    if (w < MIN_WINDOW_SIDE || h < MIN_WINDOW_SIDE || w > MAX_WINDOW_SIDE || h > MAX_WINDOW_SIDE) {
+        *error = "--size " + text + ": each side must be 16 to 16384 pixels";
+        return false;
+    }
+    o->width = (int)w;
+    o->height = (int)h;
+    o->size_given = true;
+    return true;
+}
+
+static bool ReadRenderScale(const std::string& text, ShowOptions* o, std::string* error)
+{
+    double scale = 0.0;
+    if (!ParseNumber(text, &scale)) {
+        *error = "--render-scale needs a number from 0.25 to 1, not '" + text + "'";
+        return false;
+    }
+    if (scale < MIN_RENDER_SCALE || scale > MAX_RENDER_SCALE) {
+        *error = "--render-scale " + text + " lies outside 0.25 to 1";
+        return false;
+    }
+    o->render_scale = scale;
+    return true;
+}
+
+static bool ReadNonEmpty(const char* option, const std::string& text, std::string* out, std::string* error)
+{
+    if (text.empty()) {
+        *error = std::string(option) + " needs a value, not an empty one";
+        return false;
+    }
+    *out = text;
+    return true;
+}
+
 static bool IsOneOf(const std::string& arg, const char* const* names, size_t count)
 {
     for (size_t i = 0; i < count; i++)
@@ -43,23 +98,57 @@ static bool IsOneOf(const std::string& arg, const char* const* names, size_t cou
     return false;
 }
 
+// The options that take a value, each with its reader.
+static bool ReadValue(const std::string& name, const std::string& value, ShowOptions* o, std::string* error)
+{
+    if (name == "--from") return ReadFrom(value, o, error);
+    if (name == "--size") return ReadSize(value, o, error);
+    if (name == "--render-scale") return ReadRenderScale(value, o, error);
+    if (name == "--audio-device") return ReadNonEmpty("--audio-device", value, &o->audio_device, error);
+    return ReadNonEmpty("--data", value, &o->data_dir, error);
+}
+
+static const char* const VALUE_OPTIONS[] = {"--from", "--size", "--render-scale", "--audio-device", "--data"};
+
+// The options that take none, and the flag each sets.
+static bool* Flag(const std::string& name, ShowOptions* o)
+{
+    if (name == "--help" || name == "-h") return &o->help;
+    if (name == "--studio") return &o->studio;
+    if (name == "--fullscreen") return &o->fullscreen;
+    if (name == "--list-audio-devices") return &o->list_audio_devices;
+    if (name == "--no-audio") return &o->no_audio;
+    if (name == "--loop") return &o->loop;
+    return nullptr;
+}
+
 bool ParseShowOptions(int argc, char** argv, ShowOptions* o, std::string* error)
 {
     o->toolkit_args.assign(1, argc > 0 ? argv[0] : "vornak");
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            o->help = true;
-        } else if (arg == "--studio") {
-            o->studio = true;
-        } else if (arg == "--from") {
-            if (i + 1 >= argc) {
-                *error = "--from needs a time in seconds";
+        std::string name = arg, value;
+        size_t eq = arg.find('=');
+        bool inline_value = arg.rfind("--", 0) == 0 && eq != std::string::npos;
+        if (inline_value) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        if (bool* flag = Flag(name, o)) {
+            if (inline_value) {
+                *error = name + " takes no value";
                 return false;
             }
-            if (!ReadFrom(argv[++i], o, error)) return false;
-        } else if (arg.rfind("--from=", 0) == 0) {
-            if (!ReadFrom(arg.substr(7), o, error)) return false;
+            *flag = true;
+        } else if (IsOneOf(name, VALUE_OPTIONS, sizeof VALUE_OPTIONS / sizeof *VALUE_OPTIONS)) {
+            if (!inline_value) {
+                if (i + 1 >= argc) {
+                    *error = name + " needs a value (vornak --help lists the options)";
+                    return false;
+                }
+                value = argv[++i];
+            }
+            if (!ReadValue(name, value, o, error)) return false;
         } else if (IsOneOf(arg, TOOLKIT_OPTIONS_WITH_VALUE, 2)) {
             if (i + 1 >= argc) {
                 *error = arg + " needs a value";
@@ -67,6 +156,7 @@ bool ParseShowOptions(int argc, char** argv, ShowOptions* o, std::string* error)
             }
             o->toolkit_args.push_back(arg);
             o->toolkit_args.push_back(argv[++i]);
+            if (arg == "-display") o->display = argv[i];
         } else if (IsOneOf(arg, TOOLKIT_FLAGS, 5)) {
             o->toolkit_args.push_back(arg);
         } else if (!arg.empty() && arg[0] == '-') {
@@ -77,21 +167,37 @@ bool ParseShowOptions(int argc, char** argv, ShowOptions* o, std::string* error)
             return false;
         }
     }
+    if (o->no_audio && !o->audio_device.empty()) {
+        *error = "--audio-device and --no-audio exclude each other";
+        return false;
+    }
     return true;
 }
 
 const char* ShowUsage()
 {
-    return "Usage: vornak [--from SECONDS] [--studio]\n"
+    return "Usage: vornak [OPTIONS]\n"
            "Plays the show: a window, the soundtrack and seven scenes timed by the music.\n"
-           "Run it from the folder that holds data/, vellumar_shaders/ and vellumar_fonts/.\n"
+           "It finds its data (data/, vellumar_shaders/, vellumar_fonts/) in the current\n"
+           "folder, else in the source folder it was built from, else where --data says.\n"
            "\n"
-           "  --from SECONDS  start the show at that moment of the music (0 to 322),\n"
-           "                  after the usual loading, showing what a run from the start\n"
-           "                  shows there\n"
-           "  --studio        the studio mode, for making and tuning the show: seek,\n"
-           "                  pause, loop, live reload of the data and an overlay\n"
-           "  --help          show this text and exit\n"
+           "  --from SECONDS        start the show at that moment of the music (0 to 322),\n"
+           "                        after the usual loading, showing what a run from the\n"
+           "                        start shows there\n"
+           "  --studio              the studio mode, for making and tuning the show: seek,\n"
+           "                        pause, loop, live reload of the data and an overlay\n"
+           "  --fullscreen          fill the screen the window opens on\n"
+           "  --size WxH            the window's size in pixels (default 640x360)\n"
+           "  --render-scale S      draw the scenes at S times the window's size (0.25 to 1,\n"
+           "                        default 1) and scale the picture up to the window: for\n"
+           "                        a machine too slow for the full size\n"
+           "  --audio-device NAME   play on this sound device (default: the system's)\n"
+           "  --list-audio-devices  list the sound devices by name and exit\n"
+           "  --no-audio            play without a sound card, silently, on the same clock\n"
+           "  --loop                installation mode: at the end, start again from the\n"
+           "                        beginning, until a key is pressed\n"
+           "  --data DIR            the folder that holds data/\n"
+           "  --help                show this text and exit\n"
            "\n"
            "Without --studio any key quits. In the studio mode:\n"
            "  Space           pause / resume (music, clock, video and parameters together)\n"
@@ -101,6 +207,7 @@ const char* ShowUsage()
            "  Home            the start of the show\n"
            "  , / .           one frame back / forward while paused\n"
            "  L               loop the current scene (again: off)\n"
+           "  F               full screen on / off\n"
            "  H               hide / show the overlay\n"
            "  S               save the picture to out/studio-<seconds>.png\n"
            "  R               reload every shader, picture, the mapping and the MIDI file now\n"

@@ -1,7 +1,9 @@
-// vornak's command line: the show as it is, the show from another moment,
-// or the studio mode. Without options the show runs exactly as it always
-// has; options the windowing toolkit knows (-display, -geometry, ...) are
-// handed on to it.
+// vornak's command line, read by the show, the studio and the live layer:
+// the show as it is, the show from another moment, the studio mode, and the
+// settings for running it at an event (window, render scale, sound device,
+// installation loop, where the data is). Without options the show runs
+// exactly as it always has; options the windowing toolkit knows (-display,
+// -geometry, ...) are handed on to it.
 #pragma once
 
 #include <string>
@@ -11,17 +13,36 @@
 // scene held to its end.
 constexpr double SHOW_END_SECONDS = 322.0;
 
+// The range of --render-scale.
+constexpr double MIN_RENDER_SCALE = 0.25;
+constexpr double MAX_RENDER_SCALE = 1.0;
+
 struct ShowOptions {
     bool help = false;
     bool studio = false;            // --studio
     bool from_given = false;        // --from SECONDS
     double from = 0.0;              // seconds of music time, 0 to SHOW_END_SECONDS
+
+    bool fullscreen = false;        // --fullscreen
+    bool size_given = false;        // --size WxH: the window's size
+    int width = 640;
+    int height = 360;
+    double render_scale = 1.0;      // --render-scale S: the scenes' targets at S x the window
+    std::string audio_device;       // --audio-device NAME (empty: the default device)
+    bool list_audio_devices = false;  // --list-audio-devices: print them and exit
+    bool no_audio = false;          // --no-audio: no sound card, the same clock
+    bool loop = false;              // --loop: start again at the end, forever
+    std::string data_dir;           // --data DIR: where data/ is (empty: look for it)
+
     std::vector<std::string> toolkit_args;   // argv[0] and the toolkit's own options, in order
+    std::string display;            // the toolkit's -display value, if given
 };
 
-// Parses argv[1..argc-1]. False with a one-line reason in *error for an
-// unknown option or argument, a missing or malformed number, or a time
-// outside 0 to SHOW_END_SECONDS.
+// Parses argv[1..argc-1]. Options take their value as the next argument or
+// after '=' (--size=1280x720). False with a one-line reason in *error for an
+// unknown option or argument, a missing or malformed value, a time outside
+// 0 to SHOW_END_SECONDS, a size outside 16 to 16384 pixels a side, a render
+// scale outside 0.25 to 1, or --audio-device together with --no-audio.
 bool ParseShowOptions(int argc, char** argv, ShowOptions* options, std::string* error);
 
 // The --help text: the options and the studio mode's keys.

@@ -9,6 +9,7 @@
 
 DWORD music_channel = 0;
 int music_started = -1;
+int music_device = -1;
 
 static const QWORD NOT_DOWNLOADING = ~(QWORD)0;
 static const QWORD UNKNOWN_LENGTH = ~(QWORD)0;
@@ -18,7 +19,7 @@ static const QWORD START_POSITION_REQUEST = 57000000;
 void InitAudio(const char* pFilename)
 {
     printf("--- VORNAK-ENGINE: InitAudio()\n");
-    if (!BASS_Init(-1, 44100, 0, 0, nullptr)) BassError("InitAudio() - can't initialize device");
+    if (!BASS_Init(music_device, 44100, 0, 0, nullptr)) BassError("InitAudio() - can't initialize device");
 
     printf("\tInitAudio() - loading soundtrack from file \"%s\"\n", pFilename);
     DWORD channel = BASS_StreamCreateFile(FALSE, pFilename, 0, 0, BASS_STREAM_PRESCAN);
@@ -43,17 +44,40 @@ void InitAudio(const char* pFilename)
 void BassError(const char* text)
 {
     printf("BASS error(%d): %s\n", BASS_ErrorGetCode(), text);
+    printf("\tno sound device: pick one from vornak --list-audio-devices with --audio-device NAME, "
+           "or play without sound with --no-audio\n");
     BASS_Free();
-    exit(0);
+    // A show that cannot start has failed, whatever the reason.
+    exit(1);
+}
+
+// A byte position of the soundtrack as the music clock reads it, in ms.
+static float ClockMillis(QWORD position)
+{
+    double seconds = BASS_ChannelBytes2Seconds(music_channel, position);
+    // Rounded to single precision, scaled, and rounded again.
+    return (float)((double)(float)seconds * 1000.0);
 }
 
 // Sets millis from the stream's playback position.
 static void ReadMusicClock()
 {
+    millis = ClockMillis(BASS_ChannelGetPosition(music_channel, BASS_POS_BYTE));
+}
+
+float SoundtrackEndMillis()
+{
+    return ClockMillis(BASS_ChannelGetLength(music_channel, BASS_POS_BYTE));
+}
+
+// A device that went away mid-show: the audio layer has switched the music
+// to the silent clock at the time last heard; say so once.
+static void CheckSoundDevice()
+{
+    if (AudioCheckDevice()) return;
     QWORD position = BASS_ChannelGetPosition(music_channel, BASS_POS_BYTE);
-    double seconds = BASS_ChannelBytes2Seconds(music_channel, position);
-    // Rounded to single precision, scaled, and rounded again.
-    millis = (float)((double)(float)seconds * 1000.0);
+    printf("--- VORNAK ENGINE: the sound device has gone; the show goes on without sound from %.3f s\n",
+           (double)ClockMillis(position) / 1000.0);
 }
 
 void MusicStep()
@@ -63,6 +87,7 @@ void MusicStep()
         music_started = 1;
         BASS_ChannelSetPosition(music_channel, START_POSITION_REQUEST, BASS_POS_BYTE);
     }
+    CheckSoundDevice();
     ReadMusicClock();
 }
 

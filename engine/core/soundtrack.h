@@ -7,6 +7,10 @@
 
 extern DWORD music_channel;  // the soundtrack stream, set once by InitAudio
 extern int music_started;    // -1 until playback has started, then 1
+// The device InitAudio opens: -1, the output device (the system's default,
+// or the one named with AudioSetDeviceName); 0, none (--no-audio): the
+// soundtrack plays silently on the steady clock.
+extern int music_device;
 
 // Opens the default audio device at 44100 Hz and the soundtrack stream
 // (pre-scanned, so its length is exact), and logs both. On a device failure
@@ -15,15 +19,22 @@ extern int music_started;    // -1 until playback has started, then 1
 // line end and exits with status 1, leaving the device open.
 void InitAudio(const char* pFilename);
 
-// Writes "BASS error(<code>): <text>", releases the device and exits with
-// status 0.
+// Writes "BASS error(<code>): <text>" and a line on what to do instead
+// (choose another device, or play without sound), releases the device and
+// exits with status 1.
 void BassError(const char* text);
 
 // The first part of every show-phase logic step. On the first call it starts
 // playback and then asks once for byte position 57000000 (past the end of a
 // soundtrack shorter than 323.13 s, so the request is refused and playback
-// starts at 0). Every call sets millis from the playback position.
+// starts at 0). Every call sets millis from the playback position. If the
+// sound device has gone (unplugged), it says so once and the clock goes on
+// without sound from where the music was heard.
 void MusicStep();
+
+// The music time at the end of the soundtrack, in milliseconds as the clock
+// reads it there: where millis stops when the music has played out.
+float SoundtrackEndMillis();
 
 // Moving the music clock (for starting at another moment and for the
 // studio's jumps). Music time ms is the sample frame nearest to ms

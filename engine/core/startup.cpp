@@ -1,6 +1,9 @@
 #include "engine/core/startup.h"
 
+#include <X11/Xlib.h>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/console/console.h"
 #include "engine/core/frameloop.h"
@@ -20,6 +23,9 @@ int StartShow(int argc, char** argv, int (*run)())
     // Line-buffered, so the progress log reaches a pipe as it is written.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     KeepFreedMemory();
+    // A sound device that goes away mid-write (a pipe's reader, a socket)
+    // is reported by the write failing, not by ending the process.
+    signal(SIGPIPE, SIG_IGN);
 
     printf("--- VORNAK ENGINE: zandomer foundation VORNAK ENGINE 0.1 - dosing, please wait\n");
     InitGraphics(argc, argv);
@@ -41,4 +47,20 @@ int StartShow(int argc, char** argv, int (*run)())
     int result = run();
     myVideoFrame = nullptr;
     return result;
+}
+
+bool CheckDisplay(const std::string& name, std::string* error)
+{
+    Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (display) {
+        XCloseDisplay(display);
+        return true;
+    }
+    const char* variable = getenv("DISPLAY");
+    std::string which = !name.empty()           ? "the X display '" + name + "' named by -display"
+                        : variable && *variable ? "the X display '" + std::string(variable) + "' named by DISPLAY"
+                                                : "an X display: DISPLAY is not set";
+    *error = "cannot open " + which +
+             "; set DISPLAY to a running X server, or play on a virtual screen with xvfb-run -a";
+    return false;
 }

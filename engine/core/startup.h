@@ -3,6 +3,8 @@
 // the video player and its frame object around what runs after them.
 #pragma once
 
+#include <string>
+
 // The files start-up opens, relative to the working directory.
 extern const char* const VIDEO_PATH;        // "data/video/video.ogg"
 extern const char* const SOUNDTRACK_PATH;   // "data/music/velorinta.mp3"
@@ -16,3 +18,8 @@ extern const char* const SOUNDTRACK_PATH;   // "data/music/velorinta.mp3"
 // open video file ..." and returns -2 without touching the MIDI file, the
 // mapping file or the soundtrack.
 int StartShow(int argc, char** argv, int (*run)());
+
+// Whether the X display the window is to open on (name, or $DISPLAY when
+// name is empty) answers. False with one line in *error that names DISPLAY
+// and xvfb-run, for a machine without a screen.
+bool CheckDisplay(const std::string& name, std::string* error);

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <malloc.h>
 
@@ -11,6 +12,7 @@
 unsigned int fb = 0, fb_tex = 0, depth_rb = 0;
 unsigned int fb2 = 0, fb_tex2 = 0, depth_rb2 = 0;
 unsigned int fake_framebuffer = 0, fake_framebuffer_tex = 0, depth_rb3 = 0;
+float render_scale = 1.0f;
 
 // Every pass of the show needs framebuffer objects; without them there is
 // nothing sensible to draw, so stop in order rather than call null entry points.
@@ -23,14 +25,17 @@ static void RequireFramebufferObjects()
 
 // Creates one target. Only the first target logs the size; only the scene
 // image is cleared, because the post pass may show it before any scene drew.
+// The scene image is brought up to a larger window smoothly; read by the
+// post pass alone, and at 1:1 where the filter does not show.
 static void CreateTarget(GLuint* framebuffer, GLuint* texture, GLuint* depth, bool first, bool clear)
 {
+    bool smooth = clear && (g_Width != g_WindowWidth || g_Height != g_WindowHeight);
     glGenTextures(1, texture);
     glBindTexture(GL_TEXTURE_2D, *texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
     if (first) printf("\tframebuffer size: %dx%d\n", g_Width, g_Height);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, g_Width, g_Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 
@@ -76,6 +81,14 @@ static void DeleteTarget(GLuint* framebuffer, GLuint* texture, GLuint* depth)
     *texture = *depth = *framebuffer = 0;
 }
 
+// A side of the window at the render scale; never below one pixel.
+static int ScaledSide(int side)
+{
+    if (render_scale >= 1.0f) return side;
+    long scaled = lround((double)side * (double)render_scale);
+    return scaled < 1 ? 1 : (int)scaled;
+}
+
 void reshape(int width, int height)
 {
     printf("--- VORNAK ENGINE: reshape event: %dx%d\n", width, height);
@@ -83,13 +96,17 @@ void reshape(int width, int height)
     // complete, and ending the show for it would be wrong: keep what we have.
     if (width <= 0 || height <= 0) return;
 
-    g_Width = width;
-    g_Height = height;
+    g_WindowWidth = width;
+    g_WindowHeight = height;
+    g_Width = ScaledSide(width);
+    g_Height = ScaledSide(height);
     glViewport(0, 0, g_Width, g_Height);
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(65.0, (double)g_Width / (double)g_Height, g_nearPlane, g_farPlane);
+    // The window's aspect: the picture is stretched to the window, so a
+    // target rounded a pixel off the window's shape draws nothing skewed.
+    gluPerspective(65.0, (double)width / (double)height, g_nearPlane, g_farPlane);
     glMatrixMode(GL_MODELVIEW);
 
     RequireFramebufferObjects();

@@ -26,6 +26,10 @@ void VHSPost(float effuon)
     }
 
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, window_framebuffer);
+    // Scenes drawn at a render scale below 1 come up to the whole window;
+    // the tape look works at the window's resolution.
+    bool scaled = g_Width != g_WindowWidth || g_Height != g_WindowHeight;
+    if (scaled) glViewport(0, 0, g_WindowWidth, g_WindowHeight);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -34,8 +38,8 @@ void VHSPost(float effuon)
     // pipeline then draws the quad, and the uniform setters skip it.
     GLuint program = UseProgram(shaders[vhs]);
     glDisable(GL_BLEND);
-    SetUniform(program, "width", (float)g_Width);
-    SetUniform(program, "height", (float)g_Height);
+    SetUniform(program, "width", (float)g_WindowWidth);
+    SetUniform(program, "height", (float)g_WindowHeight);
     SetUniform(program, "time", mymillis / 100.0f);
     SetUniform(program, "effu", effuon);
 
@@ -43,4 +47,5 @@ void VHSPost(float effuon)
     SetSampler(program, "texture0", 0);
 
     DrawScreenQuad();
+    if (scaled) glViewport(0, 0, g_Width, g_Height);
 }

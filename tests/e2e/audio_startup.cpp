@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/process.h"
 
@@ -96,16 +97,36 @@ TEST(AudioStartup, AMissingSoundtrackEndsTheRunWithStatus1)
     EXPECT_EQ(show.out.substr(show.out.size() - tail.size()), tail) << show.out;
 }
 
-TEST(AudioStartup, AnAudioDeviceThatCannotOpenEndsTheRunWithStatus0)
+// No usable sound device, or the one named cannot be opened: the error line,
+// one line on what to do instead, and status 1 (a show that cannot start has
+// failed), before the soundtrack is touched.
+TEST(AudioStartup, ASoundDeviceThatCannotOpenEndsTheRunWithStatus1AndSaysWhatToDo)
 {
-    ChildProcess show;
-    ASSERT_TRUE(StartChild(&show, {VORNAK}, VORNAK_SOURCE_DIR, {"SDL_AUDIODRIVER=vornak-no-such-driver"}));
-    ASSERT_TRUE(WaitForExit(&show, 60)) << show.out << show.err;
-    EXPECT_EQ(show.status, 0) << show.out << show.err;
-    // The device is reported (error 3: no usable driver) before the soundtrack is touched.
-    std::string tail = INIT_AUDIO + "BASS error(3): InitAudio() - can't initialize device\n";
-    ASSERT_GE(show.out.size(), tail.size()) << show.out;
-    EXPECT_EQ(show.out.substr(show.out.size() - tail.size()), tail) << show.out;
+    const std::string HINT =
+        "\tno sound device: pick one from vornak --list-audio-devices with --audio-device NAME, "
+        "or play without sound with --no-audio\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string driver;
+        int code;
+    } cases[] = {
+        {"no usable driver", {}, "vornak-no-such-driver", 3},
+        {"a device that does not exist", {"--audio-device", "No Such Card"}, "dummy", 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv = {VORNAK};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ChildProcess show;
+        ASSERT_TRUE(StartChild(&show, argv, VORNAK_SOURCE_DIR, {"SDL_AUDIODRIVER=" + c.driver}));
+        ASSERT_TRUE(WaitForExit(&show, 60)) << show.out << show.err;
+        EXPECT_EQ(show.status, 1) << show.out << show.err;
+        std::string tail = INIT_AUDIO + "BASS error(" + std::to_string(c.code) +
+                           "): InitAudio() - can't initialize device\n" + HINT;
+        ASSERT_GE(show.out.size(), tail.size()) << show.out;
+        EXPECT_EQ(show.out.substr(show.out.size() - tail.size()), tail) << show.out;
+    }
 }
 
 }  // namespace

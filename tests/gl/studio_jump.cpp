@@ -24,7 +24,7 @@
 #include "engine/timeline/timeline.h"
 #include "engine/video/yuvframe.h"
 #include "oggplayer/oggplayer.h"
-#include "studio/jump.h"
+#include "engine/core/jump.h"
 #include "studio/overlay.h"
 #include "tests/fixtures/scene_testing.h"
 #include "tests/support/theora_frames.h"
@@ -45,7 +45,7 @@ protected:
         LoadMIDIEventList("data/music/music.mid");
         ParseMIDITimeline("data/music/mapping.txt");
         // As in the studio: the video follows the music clock the jumps set.
-        OggPlayer::use_clock(StudioVideoSeconds);
+        OggPlayer::use_clock(VideoClockSeconds);
         player = new OggPlayer(VIDEO_PATH, AF_S16LSB, 2, 44100, VF_BGRA);
         myVideoFrame = new YUVFrame(*player);
         InitAudio(SOUNDTRACK_PATH);
