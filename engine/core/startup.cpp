@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "engine/console/console.h"
 #include "engine/core/frameloop.h"
@@ -18,6 +19,8 @@
 const char* const VIDEO_PATH = "data/video/video.ogg";
 const char* const SOUNDTRACK_PATH = "data/music/velorinta.mp3";
 
+static void ReleaseCheckedDisplay();
+
 int StartShow(int argc, char** argv, int (*run)())
 {
     // Line-buffered, so the progress log reaches a pipe as it is written.
@@ -29,6 +32,7 @@ int StartShow(int argc, char** argv, int (*run)())
 
     printf("--- VORNAK ENGINE: zandomer foundation VORNAK ENGINE 0.1 - dosing, please wait\n");
     InitGraphics(argc, argv);
+    ReleaseCheckedDisplay();
     console = console_new();
     shader = shader_load("vellumar_shaders/v3f-t2f-c4f.vert", "vellumar_shaders/v3f-t2f-c4f.frag");
 
@@ -49,13 +53,19 @@ int StartShow(int argc, char** argv, int (*run)())
     return result;
 }
 
+// The connection the check made, kept open until the toolkit has made its
+// own: an X server still tearing down a connection that has just closed can
+// refuse the next one.
+static Display* checked_display = nullptr;
+
 bool CheckDisplay(const std::string& name, std::string* error)
 {
-    Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
-    if (display) {
-        XCloseDisplay(display);
-        return true;
+    // A busy server refuses now and then; a missing one always does.
+    for (int attempt = 0; attempt < 3 && !checked_display; attempt++) {
+        if (attempt > 0) usleep(50000);
+        checked_display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
     }
+    if (checked_display) return true;
     const char* variable = getenv("DISPLAY");
     std::string which = !name.empty()           ? "the X display '" + name + "' named by -display"
                         : variable && *variable ? "the X display '" + std::string(variable) + "' named by DISPLAY"
@@ -63,4 +73,10 @@ bool CheckDisplay(const std::string& name, std::string* error)
     *error = "cannot open " + which +
              "; set DISPLAY to a running X server, or play on a virtual screen with xvfb-run -a";
     return false;
+}
+
+static void ReleaseCheckedDisplay()
+{
+    if (checked_display) XCloseDisplay(checked_display);
+    checked_display = nullptr;
 }

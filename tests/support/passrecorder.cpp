@@ -63,6 +63,7 @@ static PassSnapshot Snapshot()
 {
     PassSnapshot s{};
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &s.framebuffer);
+    glGetIntegerv(GL_VIEWPORT, s.viewport);
     glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
     GLint active = GL_TEXTURE0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);

@@ -14,6 +14,7 @@
 
 struct PassSnapshot {
     int framebuffer;        // GL_FRAMEBUFFER_BINDING_EXT
+    int viewport[4];        // GL_VIEWPORT
     int program;            // GL_CURRENT_PROGRAM
     int texture[2];         // GL_TEXTURE_2D bound on units 0 and 1
     int active_unit;        // 0, 1, ...

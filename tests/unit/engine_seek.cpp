@@ -24,100 +24,9 @@
 #include "engine/timeline/mapping.h"
 #include "engine/timeline/params.h"
 #include "engine/timeline/timeline.h"
+#include "tests/fixtures/show_state.h"
 
 namespace {
-
-// Everything a jump must restore, as the test compares it.
-struct ShowState {
-    int scene = 0;
-    float scene_start = 0.0f;
-    std::vector<int> slots, types, cursors;
-    int key1 = 0, key2 = 0;
-    std::vector<std::u16string> lines;
-    std::u16string input;
-    int beatmode = 0, noclearframes = 0, room = 0;
-    float stepmillis = 0.0f, startti = 0.0f, startti2 = 0.0f, pantime = 0.0f;
-};
-
-ShowState Capture()
-{
-    ShowState s;
-    s.scene = current_scene;
-    s.scene_start = scene_start_millis;
-    s.slots.assign(scene_shader_params, scene_shader_params + 16);
-    s.types.assign(scene_shader_param_type, scene_shader_param_type + 16);
-    for (int t = 0; t < timeline_trackcount; t++) s.cursors.push_back(timeline_trackindex[t]);
-    s.key1 = keyindex;
-    s.key2 = keyindex2;
-    for (size_t i = 0; i < vector_size(console->lines); i++)
-        s.lines.push_back(*(char16_t* const*)vector_get(console->lines, i));
-    s.input = console->input;
-    s.beatmode = beatmode;
-    s.noclearframes = noclearframes;
-    s.room = room_texnum;
-    s.stepmillis = stepmillis;
-    s.startti = startti;
-    s.startti2 = startti2;
-    s.pantime = pantime;
-    return s;
-}
-
-void ExpectSame(const ShowState& jump, const ShowState& run)
-{
-    EXPECT_EQ(jump.scene, run.scene);
-    EXPECT_EQ(jump.scene_start, run.scene_start);
-    EXPECT_EQ(jump.slots, run.slots);
-    EXPECT_EQ(jump.types, run.types);
-    EXPECT_EQ(jump.cursors, run.cursors);
-    EXPECT_EQ(jump.key1, run.key1);
-    EXPECT_EQ(jump.key2, run.key2);
-    EXPECT_EQ(jump.lines, run.lines);
-    EXPECT_EQ(jump.input, run.input);
-    EXPECT_EQ(jump.beatmode, run.beatmode);
-    EXPECT_EQ(jump.noclearframes, run.noclearframes);
-    EXPECT_EQ(jump.room, run.room);
-    EXPECT_EQ(jump.stepmillis, run.stepmillis);
-    EXPECT_EQ(jump.startti, run.startti);
-    EXPECT_EQ(jump.startti2, run.startti2);
-    EXPECT_EQ(jump.pantime, run.pantime);
-}
-
-// The state of a process that has just finished loading.
-void StartOfRun()
-{
-    srand(1);
-    current_scene = 0;
-    scene_start_millis = 0.0f;
-    millis = 0.0f;
-    ResetTyping();
-    ResetShaderParams();
-    beatmode = -1;
-    noclearframes = 0;
-    room_texnum = 0;
-    stepmillis = startti = startti2 = pantime = 0.0f;
-}
-
-int Progress()
-{
-    int n = keyindex + keyindex2;
-    for (int t = 0; t < timeline_trackcount; t++) n += timeline_trackindex[t];
-    return n;
-}
-
-// One logic step of the show, repeated as the idle callback repeats it
-// until nothing more happens at this clock.
-void LogicAt(float clock)
-{
-    millis = clock;
-    for (;;) {
-        int before = Progress();
-        int scene = current_scene;
-        demo_playlist();
-        scene_logic[current_scene](0.0f);
-        UpdateShaderParams();
-        if (Progress() == before && current_scene == scene) return;
-    }
-}
 
 // Frame k of the running scene, drawn at scene_start + k / 60 s: the
 // per-frame state of the scene moves on.
@@ -144,7 +53,7 @@ std::vector<ShowState> StraightRun(const std::vector<int>& times)
             frame = 0;
         }
         if (c == times[next]) {
-            states.push_back(Capture());
+            states.push_back(CaptureShowState());
             next++;
         }
         // The frames whose time falls within this millisecond see its clock.
@@ -196,7 +105,7 @@ TEST_F(SeekTest, AJumpLeavesTheStateOfAStraightRunForwardsAndBackwards)
         SCOPED_TRACE("jump to " + std::to_string(times[i]) + " ms");
         Jump((float)times[i]);
         EXPECT_EQ(millis, (float)times[i]);
-        ExpectSame(Capture(), run[i]);
+        ExpectSameShowState(CaptureShowState(), run[i]);
     }
 }
 
