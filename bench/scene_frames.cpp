@@ -9,6 +9,8 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_scene_frames [options]
 //     --size WxH        window size (default 640x360)
+//     --render-scale S  the scenes' targets at S times the window's size
+//                       (0.25 to 1, default 1), as vornak --render-scale
 //     --frames N        timed frames per scene, spread evenly over its window (300)
 //     --scenes 1,2,...  which scenes (default all seven)
 //     --shots DIR       instead of timing: play each moment of --at at 60
@@ -124,12 +126,12 @@ double Display()
 // Saves the window's back buffer (what the last display drew) as PNG.
 void SaveWindow(const std::string& path)
 {
-    std::vector<unsigned char> pixels((size_t)g_Width * g_Height * 3);
+    std::vector<unsigned char> pixels((size_t)g_WindowWidth * g_WindowHeight * 3);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, g_Width, g_Height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, g_WindowWidth, g_WindowHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     stbi_flip_vertically_on_write(1);
-    if (!stbi_write_png(path.c_str(), g_Width, g_Height, 3, pixels.data(), g_Width * 3))
+    if (!stbi_write_png(path.c_str(), g_WindowWidth, g_WindowHeight, 3, pixels.data(), g_WindowWidth * 3))
         fprintf(stderr, "cannot write %s\n", path.c_str());
     else
         fprintf(stderr, "%s\n", path.c_str());
@@ -311,9 +313,10 @@ int main(int argc, char** argv)
         else if (a == "--warmup") warmup = atoi(next), i++;
         else if (a == "--floor") with_floor = true;
         else if (a == "--cpu") cpu_time = true;
+        else if (a == "--render-scale") render_scale = (float)atof(next), i++;
         else if (a == "--versus") versus = next, with_floor = true, i++;
         else {
-            fprintf(stderr, "usage: bench_scene_frames [--size WxH] [--frames N] [--scenes LIST] "
+            fprintf(stderr, "usage: bench_scene_frames [--size WxH] [--render-scale S] [--frames N] [--scenes LIST] "
                             "[--floor | --versus DIR] [--cpu] "
                             "[--shots DIR --at MS,... [--warmup MS]]\n");
             return 2;
@@ -362,8 +365,8 @@ int main(int argc, char** argv)
     }
     if (!versus.empty()) BuildVersusPrograms(versus);
     else if (with_floor && !BuildFloorPrograms()) return 1;
-    fprintf(stderr, "display %s per scene at %dx%d (scene + post pass + swap + glFinish)%s:\n",
-            cpu_time ? "CPU time" : "time", g_Width, g_Height, !versus.empty() ? (", interleaved with the shaders of " + versus + " (\"floor\")").c_str()
+    fprintf(stderr, "display %s per scene at %dx%d, scenes at %dx%d (scene + post pass + swap + glFinish)%s:\n",
+            cpu_time ? "CPU time" : "time", g_WindowWidth, g_WindowHeight, g_Width, g_Height, !versus.empty() ? (", interleaved with the shaders of " + versus + " (\"floor\")").c_str()
             : with_floor ? ", real and floor shaders interleaved" : "");
     for (int scene : scenes) {
         if (scene < 1 || scene > 7) continue;

@@ -15,6 +15,11 @@
 #   SHOW=/path/to/vornak    another build of the show (its symbols are read
 #                           with nm, so it must not be stripped)
 #   SIZE=WxH                another window size (default 1280x720)
+#   SHOW_ARGS="..."              options for the show, e.g. "--render-scale 0.5";
+#                           with --size or --fullscreen among them the show
+#                           sizes its window itself (SIZE names the size it
+#                           takes: the screen's with --fullscreen)
+#   SCREEN=WxH              the virtual screen (default 1920x1080)
 #   OUT=folder              where show_frame_rate.txt and .log go (out/)
 # Takes the show's length: about 5.5 minutes.
 set -uo pipefail
@@ -23,7 +28,7 @@ size=${SIZE:-1280x720}
 
 if [ -z "${SHOW_FRAME_RATE_INNER:-}" ]; then
   export SHOW_FRAME_RATE_INNER=1 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 ${SCREEN:-1920x1080}x24 -nolisten tcp" "$0" "$@"
 fi
 
 show=${SHOW:-./build/vornak}
@@ -39,13 +44,17 @@ done
 
 symbol() { nm "$show" | awk -v n="$1" '$3 == n { print $1; exit }'; }
 SFR_SCENE=$(symbol current_scene) SFR_MILLIS=$(symbol millis)
-SFR_WIDTH=$(symbol g_Width) SFR_HEIGHT=$(symbol g_Height)
+# The window's size: g_WindowWidth where the show has it (the drawing size
+# g_Width is smaller at a render scale below 1), else g_Width.
+SFR_WIDTH=$(symbol g_WindowWidth) SFR_HEIGHT=$(symbol g_WindowHeight)
+[ -n "$SFR_WIDTH" ] || { SFR_WIDTH=$(symbol g_Width); SFR_HEIGHT=$(symbol g_Height); }
 for v in "$SFR_SCENE" "$SFR_MILLIS" "$SFR_WIDTH" "$SFR_HEIGHT"; do
   [ -n "$v" ] || { echo "show_frame_rate: symbols of $show not found"; exit 1; }
 done
 export SFR_SCENE SFR_MILLIS SFR_WIDTH SFR_HEIGHT SFR_OUT=$table SFR_W=${size%x*} SFR_H=${size#*x}
 
-LD_PRELOAD=$(realpath "$shim") "$show" >"$log" 2>&1 &
+# shellcheck disable=SC2086  # SHOW_ARGS is a list of options
+LD_PRELOAD=$(realpath "$shim") "$show" ${SHOW_ARGS:-} >"$log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
 
@@ -61,11 +70,22 @@ wait_for_line() {
   return 1
 }
 
-# The show sizes its window itself after it appears; resize after that.
-wait_for_line 'reshape event: 640x360' 120 || { echo "show_frame_rate: no start-up reshape"; tail "$log"; exit 1; }
-window=$(xdotool search --name '^VORNAK window$' 2>/dev/null | head -1)
+# The show sizes its window itself after it appears; resize after that,
+# unless its options size it.
+case " ${SHOW_ARGS:-} " in
+  *" --size "*|*" --fullscreen "*) own_size=1 ;;
+  *) own_size=0 ;;
+esac
+if [ $own_size = 0 ]; then
+  wait_for_line 'reshape event: 640x360' 120 || { echo "show_frame_rate: no start-up reshape"; tail "$log"; exit 1; }
+fi
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^VORNAK window$' 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
 [ -n "$window" ] || { echo "show_frame_rate: no window"; tail "$log"; exit 1; }
-xdotool windowsize "$window" "${size%x*}" "${size#*x}"
+[ $own_size = 1 ] || xdotool windowsize "$window" "${size%x*}" "${size#*x}"
 wait_for_line "reshape event: $size" 60 || { echo "show_frame_rate: no reshape to $size"; tail "$log"; exit 1; }
 
 started=$(date +%s)
@@ -80,5 +100,5 @@ trap - EXIT
 if grep -q "reshape event" <(grep -A1000000 "reshape event: $size" "$log" | tail -n +2); then
   echo "show_frame_rate: the window changed size during the run; frames at other sizes are not counted"
 fi
-echo "show frame rate at $size ($show)"
+echo "show frame rate at $size ($show ${SHOW_ARGS:-})"
 cat "$table"

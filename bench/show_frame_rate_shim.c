@@ -17,7 +17,8 @@
 //
 // Environment (set by show_frame_rate.sh):
 //   SFR_SCENE, SFR_MILLIS, SFR_WIDTH, SFR_HEIGHT  symbol values (hex) of
-//       current_scene, millis, g_Width and g_Height
+//       current_scene, millis and the window's width and height (g_WindowWidth,
+//       g_WindowHeight; g_Width and g_Height in builds without a render scale)
 //   SFR_OUT     file that receives the table
 //   SFR_END_MS  music time after which the table is written (the show's end)
 //   SFR_W, SFR_H  the drawable size whose frames are counted (1280 x 720)

@@ -14,7 +14,14 @@
 # (out/show_memory.smaps) for a breakdown by mapping. OUT names another
 # folder for these files.
 #
+# With LOOPS=N the show runs in its installation mode (--loop) and the key
+# comes once it has played N times through (SECONDS is then ignored); the
+# report gives each round's peak VmRSS, and the growth of the last round's
+# peak over the first's (target: at most 2 MB). SHOW_ARGS adds options for the
+# show (e.g. SHOW_ARGS="--no-audio").
+#
 # Run: bench/show_memory.sh [SECONDS]
+#      LOOPS=3 bench/show_memory.sh
 # A wrapper for the show (a heap profiler) goes in WRAP, for example
 #   WRAP="heaptrack -o /tmp/show" bench/show_memory.sh
 # and another build of the show (a file named vornak) in SHOW.
@@ -32,7 +39,11 @@ mkdir -p "$out"
 log=$out/show_memory.log
 csv=$out/show_memory.csv
 # shellcheck disable=SC2086  # WRAP is a command line of its own
-${WRAP:-} "${SHOW:-./build/vornak}" >"$log" 2>&1 &
+loops=${LOOPS:-0}
+loop_args=
+[ "$loops" -gt 0 ] && loop_args=--loop
+# shellcheck disable=SC2086  # SHOW_ARGS is a list of options
+${WRAP:-} "${SHOW:-./build/vornak}" $loop_args ${SHOW_ARGS:-} >"$log" 2>&1 &
 top=$!
 trap 'kill $top 2>/dev/null' EXIT
 
@@ -55,7 +66,7 @@ for _ in $(seq 600); do pid=$(show_pid) && break; sleep 0.1; done
 
 field() { awk -v k="$1:" '$1 == k { print $2 }' "/proc/$pid/status" 2>/dev/null; }
 
-echo "seconds,vmrss_kb,rssanon_kb,rssfile_kb,rssshmem_kb" >"$csv"
+echo "seconds,vmrss_kb,rssanon_kb,rssfile_kb,rssshmem_kb,round" >"$csv"
 start=$(date +%s%N)
 loaded_at=
 peak=0
@@ -65,14 +76,15 @@ while kill -0 "$pid" 2>/dev/null; do
   t=$(( (now - start) / 1000000 ))
   rss=$(field VmRSS)
   [ -n "$rss" ] || break
-  echo "$((t / 1000)).$(printf '%03d' $((t % 1000))),$rss,$(field RssAnon),$(field RssFile),$(field RssShmem)" >>"$csv"
+  round=$(( $(grep -c 'the show starts again' "$log") + 1 ))
+  echo "$((t / 1000)).$(printf '%03d' $((t % 1000))),$rss,$(field RssAnon),$(field RssFile),$(field RssShmem),$round" >>"$csv"
   if [ "$rss" -gt "$peak" ]; then
     peak=$rss
     [ "${SMAPS:-0}" = 1 ] && cp "/proc/$pid/smaps" "$out/show_memory.smaps" 2>/dev/null
   fi
   hwm=$(field VmHWM)
   if [ -z "$loaded_at" ] && grep -qF 'zandomer.3ds") success' "$log"; then loaded_at=$t; fi
-  if [ $t -ge $((seconds * 1000)) ]; then
+  if { [ "$loops" -eq 0 ] && [ $t -ge $((seconds * 1000)) ]; } || { [ "$loops" -gt 0 ] && [ "$round" -gt "$loops" ]; }; then
     xdotool search --sync --name '^VORNAK window$' windowfocus --sync >/dev/null 2>&1
     xdotool key q
     break
@@ -102,4 +114,13 @@ awk -F, -v loaded="${loaded_at:-}" -v hwm="${hwm:-0}" -v status=$status '
     printf "after loading: largest %.1f MB at %.0f s, last %.1f MB at %.0f s\n", after / 1024, after_t, last / 1024, last_t
     printf "growth after loading: %.1f MB (target <= 5)\n", (after - base) / 1024
   }' "$csv"
+if [ "$loops" -gt 0 ]; then
+  awk -F, -v loaded="${loaded_at:-0}" -v loops="$loops" '
+    NR == 1 || $1 * 1000 <= loaded || $6 > loops { next }
+    $2 > peak[$6] { peak[$6] = $2 }
+    END {
+      for (r = 1; r <= loops; r++) printf "round %d: peak VmRSS %.1f MB\n", r, peak[r] / 1024
+      printf "last round over the first: %+.1f MB (target <= 2)\n", (peak[loops] - peak[1]) / 1024
+    }' "$csv"
+fi
 echo "samples in $csv, the show's log in $log"

@@ -25,17 +25,17 @@ static void RequireFramebufferObjects()
 
 // Creates one target. Only the first target logs the size; only the scene
 // image is cleared, because the post pass may show it before any scene drew.
-// The scene image is brought up to a larger window smoothly; read by the
-// post pass alone, and at 1:1 where the filter does not show.
+// A scene image smaller than the window (a render scale below 1) comes up to
+// it unfiltered too: the software renderer's bilinear filtering would double
+// the post pass's cost, which is what a render scale is there to save.
 static void CreateTarget(GLuint* framebuffer, GLuint* texture, GLuint* depth, bool first, bool clear)
 {
-    bool smooth = clear && (g_Width != g_WindowWidth || g_Height != g_WindowHeight);
     glGenTextures(1, texture);
     glBindTexture(GL_TEXTURE_2D, *texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     if (first) printf("\tframebuffer size: %dx%d\n", g_Width, g_Height);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, g_Width, g_Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 
