@@ -167,6 +167,19 @@ double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos);
 // end: all bits set with BASS_ERROR_ENDED. Other streams: BASS_ERROR_NOTAVAIL.
 DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length);
 
+// Plays bytes of the stream from pos and stops by itself, fading in and out
+// over its first and last 5 ms so that its edges do not click: a grain, for
+// hearing where a position is while scrubbing. Anything else the stream was
+// playing stops. Without a sound card (device 0) nothing plays. Fails like
+// BASS_ChannelSetPosition for a position past the end.
+BOOL AudioPlayGrain(DWORD handle, QWORD pos, DWORD bytes);
+
+// The decoded length of an MP3 file in bytes at freq (as a pre-scanned
+// stream's), without a device: for checking a time against the soundtrack
+// before start-up. All bits set, with BASS_ERROR_FILEOPEN or
+// BASS_ERROR_FILEFORM, when it cannot be read.
+QWORD AudioFileLength(const char* path, DWORD freq);
+
 // Virtual time, for rendering the show offline. After AudioUseVirtualClock
 // the device plays nothing, and a playing stream advances only when the
 // caller moves the virtual clock: its position is where playback started (or

@@ -4,11 +4,27 @@
 
 #include "audio/internal.h"
 
+// Frames over which a grain fades in and out: 5 ms at 44100 Hz, short enough
+// to keep the grain's sound, long enough that its edges do not click.
+static const double GRAIN_FADE_FRAMES = 220.0;
+
+// A grain's gain at a frame of the stream: a ramp up from its start and down
+// towards its end.
+static double GrainGain(const AudioStream* stream, QWORD frame)
+{
+    double from_start = (double)frame - (double)(stream->grain_start / FRAME_BYTES);
+    double to_end = (double)(stream->grain_end / FRAME_BYTES) - (double)frame;
+    double gain = std::min(from_start, to_end) / GRAIN_FADE_FRAMES;
+    return std::clamp(gain, 0.0, 1.0);
+}
+
 void AudioStreamMix(AudioDevice* device, AudioStream* stream, int32_t* mix, int frames, int take,
                     double heard_from)
 {
     QWORD start = stream->decoded;
     size_t want = (size_t)take * FRAME_BYTES;
+    bool grain = stream->grain_end != ALL_BITS;
+    if (grain) want = std::min<QWORD>(want, stream->grain_end > start ? stream->grain_end - start : 0);
     size_t chunk_max = device->scratch.size() * sizeof(int16_t);
     uint8_t* scratch = (uint8_t*)device->scratch.data();
     size_t taken = 0;
@@ -20,18 +36,24 @@ void AudioStreamMix(AudioDevice* device, AudioStream* stream, int32_t* mix, int 
         // On the steady-paced dummy driver the streams may advance past the
         // block the device plays; that part is decoded but not heard.
         for (size_t i = 0; i < count && first + i < (size_t)frames; i++) {
-            mix[(first + i) * 2] += samples[i * 2];
-            mix[(first + i) * 2 + 1] += samples[i * 2 + 1];
+            double gain = grain ? GrainGain(stream, (start + taken) / FRAME_BYTES + i) : 1.0;
+            mix[(first + i) * 2] += (int32_t)(samples[i * 2] * gain);
+            mix[(first + i) * 2 + 1] += (int32_t)(samples[i * 2 + 1] * gain);
         }
         taken += got;
         if (got == 0) break;
     }
     playback_clock_block(&stream->clock, start, taken, heard_from);
     if (taken == 0 && stream->exhausted) stream->playing = false;
+    if (grain && stream->decoded >= stream->grain_end) {
+        stream->playing = false;
+        stream->grain_end = ALL_BITS;
+    }
 }
 
 bool AudioStreamSeek(AudioStream* stream, QWORD pos, double now)
 {
+    stream->grain_end = ALL_BITS;
     off_t at = mpg123_seek(stream->decoder, (off_t)(pos / FRAME_BYTES), SEEK_SET);
     if (at < 0) return false;
     stream->decoded = (QWORD)at * FRAME_BYTES;
@@ -139,4 +161,28 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length)
     if (got == 0 && length >= FRAME_BYTES) return AudioFail(BASS_ERROR_ENDED), FAILED;
     AudioOk();
     return (DWORD)got;
+}
+
+BOOL AudioPlayGrain(DWORD handle, QWORD pos, DWORD bytes)
+{
+    AudioStream* stream = AudioFindStream(handle);
+    if (!stream) return FALSE;
+    if (stream->decode_only) return AudioFail(BASS_ERROR_DECODE);
+    pos -= pos % FRAME_BYTES;
+    if (stream->length != ALL_BITS && pos > stream->length) return AudioFail(BASS_ERROR_POSITION);
+    // Without a sound card there is nothing to hear.
+    if (audio_device->virtual_clock) return AudioOk(), TRUE;
+    double now = AudioNow();
+    AudioLock();
+    bool ok = AudioStreamSeek(stream, pos, now);
+    if (ok) {
+        stream->grain_start = pos;
+        stream->grain_end = pos + bytes - bytes % FRAME_BYTES;
+        stream->playing = true;
+        playback_clock_reset(&stream->clock, stream->decoded, now);
+    }
+    AudioUnlock();
+    if (!ok) return AudioFail(BASS_ERROR_POSITION);
+    AudioOk();
+    return TRUE;
 }

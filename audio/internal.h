@@ -25,6 +25,10 @@ struct AudioStream {
     bool exhausted = false;      // the decoder has nothing more
     playback_clock clock;
     QWORD virtual_start = 0;     // the virtual clock when playback started or moved
+    // A grain (AudioPlayGrain): playback stops by itself at grain_end, and
+    // the sound fades in from grain_start and out towards grain_end.
+    QWORD grain_start = 0;
+    QWORD grain_end = ALL_BITS;
 };
 
 struct AudioDevice {

@@ -148,3 +148,25 @@ size_t AudioStreamDecode(AudioStream* stream, uint8_t* out, size_t bytes)
     stream->decoded += total;
     return total;
 }
+
+QWORD AudioFileLength(const char* path, DWORD freq)
+{
+    mpg123_init();
+    int err = MPG123_OK;
+    mpg123_handle* decoder = mpg123_new(nullptr, &err);
+    if (!decoder) return AudioFail(BASS_ERROR_MEM), ALL_BITS;
+    mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    mpg123_format_none(decoder);
+    QWORD length = ALL_BITS;
+    int code = BASS_ERROR_FILEOPEN;
+    if (mpg123_format(decoder, (long)freq, MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK &&
+        mpg123_open(decoder, path) == MPG123_OK) {
+        code = BASS_ERROR_FILEFORM;
+        off_t frames = mpg123_scan(decoder) == MPG123_OK ? mpg123_length(decoder) : -1;
+        if (frames >= 0) length = (QWORD)frames * FRAME_BYTES;
+    }
+    mpg123_delete(decoder);
+    if (length == ALL_BITS) return AudioFail(code), ALL_BITS;
+    AudioOk();
+    return length;
+}
