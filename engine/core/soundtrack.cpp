@@ -99,6 +99,10 @@ void CueMusic(float ms)
 {
     // NaN and negative times are the start.
     double frames = ms > 0.0f ? std::floor((double)ms * FRAMES_PER_MS + 0.5) : 0.0;
+    // The nearest sample, but never one the clock reads as earlier than ms:
+    // a jump to a scene's first moment must land in that scene, not on the
+    // last sample of the one before (111844 ms lies between two samples).
+    while (ms > 0.0f && ClockMillis((QWORD)frames * FRAME_BYTES) < ms) frames += 1.0;
     QWORD position = (QWORD)frames * FRAME_BYTES;
     QWORD length = BASS_ChannelGetLength(music_channel, BASS_POS_BYTE);
     if (length != UNKNOWN_LENGTH && position > length) position = length - length % FRAME_BYTES;

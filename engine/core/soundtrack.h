@@ -38,7 +38,9 @@ float SoundtrackEndMillis();
 
 // Moving the music clock (for starting at another moment and for the
 // studio's jumps). Music time ms is the sample frame nearest to ms
-// milliseconds, or the end of the soundtrack if ms lies past it.
+// milliseconds (the next one where the nearest reads as earlier than ms, so
+// a jump to a scene's start lands in that scene), or the end of the
+// soundtrack if ms lies past it.
 
 // Moves the stream to music time ms without touching millis: a stream that
 // has not started yet starts from there on the first music step (whose
