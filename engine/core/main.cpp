@@ -50,6 +50,15 @@ static int PlayWithOptions()
     return 0;
 }
 
+// The soundtrack's end in seconds as the music clock reads it there; 0 when
+// the file cannot be read (start-up reports that).
+static double SoundtrackSeconds()
+{
+    QWORD length = AudioFileLength(SOUNDTRACK_PATH, 44100);
+    if (length == ~(QWORD)0) return 0.0;
+    return (double)(float)((double)length / 176400.0);
+}
+
 static int ListAudioDevices()
 {
     std::string driver;
@@ -87,11 +96,22 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.help) {
-        fputs(ShowUsage(), stdout);
+        // The range of --from is the soundtrack's, when it can be found.
+        bool found = EnterShowFolder(options.data_dir, &error);
+        fputs(ShowUsage(found ? SoundtrackSeconds() : 0.0).c_str(), stdout);
         return 0;
     }
     if (options.list_audio_devices) return ListAudioDevices();
-    if (!EnterShowFolder(options.data_dir, &error) || !CheckDisplay(options.display, &error)) {
+    if (!EnterShowFolder(options.data_dir, &error)) {
+        fprintf(stderr, "vornak: %s\n", error.c_str());
+        return 1;
+    }
+    double end = SoundtrackSeconds();
+    if (end > 0.0 && !CheckStartTime(options, end, &error)) {
+        fprintf(stderr, "vornak: %s\n", error.c_str());
+        return 2;
+    }
+    if (!CheckDisplay(options.display, &error)) {
         fprintf(stderr, "vornak: %s\n", error.c_str());
         return 1;
     }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 // The windowing toolkit's own options; the first two take a value.
@@ -39,8 +40,8 @@ static bool ReadFrom(const std::string& text, ShowOptions* o, std::string* error
         *error = "--from needs a time in seconds, not '" + text + "'";
         return false;
     }
-    if (seconds < 0.0 || seconds > SHOW_END_SECONDS) {
-        *error = "--from " + text + " lies outside the show (0 to 322 s)";
+    if (seconds < 0.0) {
+        *error = "--from " + text + " lies before the start of the show";
         return false;
     }
     o->from = seconds;
@@ -174,14 +175,26 @@ bool ParseShowOptions(int argc, char** argv, ShowOptions* o, std::string* error)
     return true;
 }
 
-const char* ShowUsage()
+bool CheckStartTime(const ShowOptions& o, double end_seconds, std::string* error)
 {
-    return "Usage: vornak [OPTIONS]\n"
+    if (!o.from_given || o.from <= end_seconds) return true;
+    char text[160];
+    snprintf(text, sizeof text, "--from %.3f lies past the end of the soundtrack (%.3f s)", o.from, end_seconds);
+    *error = text;
+    return false;
+}
+
+std::string ShowUsage(double end_seconds)
+{
+    char range[64] = "the soundtrack's end";
+    if (end_seconds > 0.0) snprintf(range, sizeof range, "%.3f, the soundtrack's end", end_seconds);
+    std::string text =
+           "Usage: vornak [OPTIONS]\n"
            "Plays the show: a window, the soundtrack and seven scenes timed by the music.\n"
            "It finds its data (data/, vellumar_shaders/, vellumar_fonts/) in the current\n"
            "folder, else in the source folder it was built from, else where --data says.\n"
            "\n"
-           "  --from SECONDS        start the show at that moment of the music (0 to 322),\n"
+           "  --from SECONDS        start the show at that moment of the music (0 to RANGE),\n"
            "                        after the usual loading, showing what a run from the\n"
            "                        start shows there\n"
            "  --studio              the studio mode, for making and tuning the show: seek,\n"
@@ -206,13 +219,26 @@ const char* ShowUsage()
            "  Page Up / Down  the start of the previous / next scene\n"
            "  Home            the start of the show\n"
            "  , / .           one frame back / forward while paused\n"
-           "  L               loop the current scene (again: off)\n"
+           "  1 ... 7         the start of that scene\n"
+           "  L               loop: over the range when one is set, else the current scene\n"
+           "                  (again: off)\n"
+           "  M               bookmark the present moment (in data/bookmarks.txt)\n"
+           "  [ / ]           the bookmark before / after the present moment\n"
            "  F               full screen on / off\n"
            "  H               hide / show the overlay\n"
+           "  T               hide / show the timeline strip\n"
            "  S               save the picture to out/studio-<seconds>.png\n"
            "  R               reload every shader, picture, the mapping and the MIDI file now\n"
            "  Q, Escape       quit\n"
-           "The studio watches data/shaders/, data/gfx/, data/music/mapping.txt and\n"
-           "data/music/music.mid and reloads a file once it has been quiet for 100 ms.\n"
-           "It writes one line on standard output for every action (\"studio: ...\").\n";
+           "The mouse on the timeline strip: a click jumps there; a drag scrubs (paused,\n"
+           "every move shows and sounds the moment under the pointer; playing, the jump\n"
+           "comes on release); Shift+drag sets a loop range (Shift+click clears it); the\n"
+           "wheel zooms around the pointer; a drag with the right button pans.\n"
+           "The studio watches data/shaders/, data/gfx/, data/music/mapping.txt,\n"
+           "data/music/music.mid and data/bookmarks.txt and reloads a file once it has\n"
+           "been quiet for 100 ms. It writes one line on standard output for every\n"
+           "action (\"studio: ...\").\n";
+    size_t at = text.find("RANGE");
+    if (at != std::string::npos) text.replace(at, 5, range);
+    return text;
 }

@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-// The music time a start may lie in, in seconds: the soundtrack with the last
-// scene held to its end.
-constexpr double SHOW_END_SECONDS = 322.0;
-
 // The range of --render-scale.
 constexpr double MIN_RENDER_SCALE = 0.25;
 constexpr double MAX_RENDER_SCALE = 1.0;
@@ -21,7 +17,7 @@ struct ShowOptions {
     bool help = false;
     bool studio = false;            // --studio
     bool from_given = false;        // --from SECONDS
-    double from = 0.0;              // seconds of music time, 0 to SHOW_END_SECONDS
+    double from = 0.0;              // seconds of music time, 0 to the soundtrack's end
 
     bool fullscreen = false;        // --fullscreen
     bool size_given = false;        // --size WxH: the window's size
@@ -40,10 +36,16 @@ struct ShowOptions {
 
 // Parses argv[1..argc-1]. Options take their value as the next argument or
 // after '=' (--size=1280x720). False with a one-line reason in *error for an
-// unknown option or argument, a missing or malformed value, a time outside
-// 0 to SHOW_END_SECONDS, a size outside 16 to 16384 pixels a side, a render
-// scale outside 0.25 to 1, or --audio-device together with --no-audio.
+// unknown option or argument, a missing or malformed value, a negative time,
+// a size outside 16 to 16384 pixels a side, a render scale outside 0.25 to
+// 1, or --audio-device together with --no-audio. Whether --from lies within
+// the soundtrack is CheckStartTime's: the soundtrack is data.
 bool ParseShowOptions(int argc, char** argv, ShowOptions* options, std::string* error);
 
-// The --help text: the options and the studio mode's keys.
-const char* ShowUsage();
+// --from against the soundtrack's end in seconds (the last playable moment):
+// false with the reason in *error past it.
+bool CheckStartTime(const ShowOptions& options, double end_seconds, std::string* error);
+
+// The --help text: the options and the studio mode's keys. end_seconds is
+// the soundtrack's end when it is known (the data was found), else 0.
+std::string ShowUsage(double end_seconds);
