@@ -12,9 +12,16 @@
 //   overlay      the overlay's own cost per frame at the window's size: the
 //                frame's work finished (glFinish), then the overlay drawn and
 //                finished again; in wall time and in the process's CPU time
+//   strip        the timeline strip's cost in a frame: paused frames (the
+//                held picture, the swap) with and without it, alternating
+//   scrub        paused, from a pointer move while dragging on the strip to
+//                the end of the frame drawn at the pointer's time, in the
+//                long scene (4) and the logo scene (7)
+//   envelope     the time to work out the soundtrack's loudness envelope
 //
 // Targets: jump at most 100 ms (250 ms landing in the video scene), shader
-// save at most 250 ms, overlay at most 0.3 ms at 640 x 360.
+// save at most 250 ms, overlay and strip at most 0.3 ms at 640 x 360, scrub
+// at most 50 ms.
 //
 // Run from anywhere (it works in a copy of the show's folder that it makes
 // under /tmp, so that it can change a shader file):
@@ -41,6 +48,7 @@
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
 #include "engine/core/jump.h"
+#include "studio/envelope.h"
 #include "studio/overlay.h"
 #include "studio/session.h"
 #include "studio/studio.h"
@@ -197,14 +205,15 @@ void MeasureOverlay()
         cpu.Add(ProcessCPU() * 1e3 - start_cpu);
     }
     char name[64];
-    snprintf(name, sizeof name, "overlay at %dx%d", g_Width, g_Height);
+    snprintf(name, sizeof name, "overlay at %dx%d", g_WindowWidth, g_WindowHeight);
     cost.Print(name);
-    snprintf(name, sizeof name, "overlay CPU at %dx%d", g_Width, g_Height);
+    snprintf(name, sizeof name, "overlay CPU at %dx%d", g_WindowWidth, g_WindowHeight);
     cpu.Print(name);
 
     // Alone the overlay pays for a flush of the renderer of its own; in the
     // studio it rides on the frame's. So also: paused frames (the held
     // picture, the overlay, the swap) with and without it, alternating.
+    session.strip_shown = false;
     StudioKeyboard(' ', 0, 0);
     Frame();
     Figures with, without, with_cpu, without_cpu;
@@ -216,6 +225,7 @@ void MeasureOverlay()
         (session.overlay_shown ? with_cpu : without_cpu).Add(ProcessCPU() * 1e3 - start_cpu);
     }
     session.overlay_shown = true;
+    session.strip_shown = true;
     StudioKeyboard(' ', 0, 0);
     with.Print("paused frame, overlay");
     without.Print("paused frame, none");
@@ -223,6 +233,71 @@ void MeasureOverlay()
     without_cpu.Print("  CPU, none");
     fprintf(report, "overlay in a frame     median %.2f ms wall, %.2f ms CPU\n", with.Median() - without.Median(),
             with_cpu.Median() - without_cpu.Median());
+}
+
+// Paused frames with and without the strip, alternating (the overlay off).
+void MeasureStrip()
+{
+    session.overlay_shown = false;
+    StudioKeyboard(' ', 0, 0);
+    Frame();
+    Figures with, without, with_cpu, without_cpu;
+    for (int i = 0; i < 600; i++) {
+        session.strip_shown = i % 2 == 0;
+        double start = NowMs(), start_cpu = ProcessCPU() * 1e3;
+        Frame();
+        (session.strip_shown ? with : without).Add(NowMs() - start);
+        (session.strip_shown ? with_cpu : without_cpu).Add(ProcessCPU() * 1e3 - start_cpu);
+    }
+    session.strip_shown = true;
+    session.overlay_shown = true;
+    StudioKeyboard(' ', 0, 0);
+    with.Print("paused frame, strip");
+    without.Print("paused frame, none");
+    fprintf(report, "strip in a frame       median %.2f ms wall, %.2f ms CPU at %dx%d\n",
+            with.Median() - without.Median(), with_cpu.Median() - without_cpu.Median(), g_WindowWidth, g_WindowHeight);
+}
+
+// Paused, a left-button drag across the strip with the view on one scene:
+// each move, then the frame that shows the pointer's time.
+void MeasureScrub()
+{
+    StudioKeyboard(' ', 0, 0);
+    int y = g_WindowHeight - 10;
+    for (int scene : {4, 7}) {
+        Figures latency;
+        session.view.start_ms = SceneStartMillis(scene);
+        session.view.span_ms = std::min(10000.0f, SceneEndMillis(scene) - SceneStartMillis(scene));
+        StudioPointer(GLUT_LEFT_BUTTON, GLUT_DOWN, 10, y, false);
+        Frame();
+        for (int i = 0; i < 60; i++) {
+            int x = 20 + (i * 37) % (g_WindowWidth - 40);
+            double start = NowMs();
+            StudioMotion(x, y);
+            Frame();
+            latency.Add(NowMs() - start);
+        }
+        StudioPointer(GLUT_LEFT_BUTTON, GLUT_UP, 20, y, false);
+        char name[64];
+        snprintf(name, sizeof name, "scrub in scene %d", scene);
+        latency.Print(name);
+    }
+    session.view = TimelineWholeShow(StudioEndMillis(), g_WindowWidth);
+    StudioKeyboard(' ', 0, 0);
+}
+
+void MeasureEnvelope()
+{
+    Figures took;
+    for (int i = 0; i < 3; i++) {
+        double start = NowMs();
+        std::string error;
+        std::vector<float> envelope = ComputeEnvelope("data/music/velorinta.mp3", &error);
+        took.Add(NowMs() - start);
+        if (envelope.empty()) fprintf(report, "envelope: %s\n", error.c_str());
+    }
+    took.Print("envelope (main thread)");
+    fprintf(report, "envelope on its thread at start-up: %.1f ms\n", EnvelopeMilliseconds());
 }
 
 int Run()
@@ -244,6 +319,9 @@ int Run()
     }
     MeasureOverlay();
     if (getenv("BENCH_OVERLAY_ONLY")) return 0;
+    MeasureStrip();
+    MeasureScrub();
+    MeasureEnvelope();
     MeasureJumps();
     MeasureShaderSave();
     return 0;

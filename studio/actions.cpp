@@ -1,6 +1,8 @@
 #include "studio/session.h"
 
 #include <GL/freeglut.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -18,20 +20,37 @@ static double Seconds()
     return (double)millis / 1000.0;
 }
 
+const char* const BOOKMARKS_PATH = "data/bookmarks.txt";
+
+float StudioEndMillis()
+{
+    return SoundtrackEndMillis();
+}
+
 // The show's music times run from 0 to the end of the soundtrack.
 static float ClampToShow(float ms)
 {
     if (!(ms > 0.0f)) return 0.0f;
-    float end = (float)(SHOW_END_SECONDS * 1000.0);
+    float end = StudioEndMillis();
     return ms < end ? ms : end;
 }
 
-void StudioJump(float ms)
+static bool InsideRange(float ms)
 {
-    JumpTo(ClampToShow(ms));
-    if (session.looping) session.loop_scene = current_scene;
+    return session.has_range && ms >= session.range_a && ms < session.range_b;
+}
+
+void StudioJump(float ms, const std::string& suffix)
+{
+    float to = ClampToShow(ms);
+    JumpTo(to);
+    // A scene loop follows to the scene landed in; a range stays where it is.
+    if (session.looping && !session.has_range) session.loop_scene = current_scene;
+    session.range_inside = InsideRange(millis);
     session.need_frame = session.paused;
-    StudioPrintAt();
+    std::string note = suffix;
+    if (to != ms) note += ms > to ? " (the end)" : " (the start)";
+    printf("studio: at %.3f s, scene %d%s\n", (double)millis / 1000.0, current_scene, note.c_str());
     glutPostRedisplay();
 }
 
@@ -77,14 +96,40 @@ void StudioStepFrame(int direction)
     glutPostRedisplay();
 }
 
+static void PrintLoop()
+{
+    if (!session.looping)
+        printf("studio: loop off\n");
+    else if (session.has_range)
+        printf("studio: loop %.3f-%.3f s\n", (double)session.range_a / 1000.0, (double)session.range_b / 1000.0);
+    else
+        printf("studio: loop scene %d\n", session.loop_scene);
+}
+
 void StudioToggleLoop()
 {
     session.looping = !session.looping;
     session.loop_scene = current_scene;
-    if (session.looping)
-        printf("studio: loop scene %d\n", session.loop_scene);
-    else
-        printf("studio: loop off\n");
+    session.range_inside = InsideRange(millis);
+    PrintLoop();
+}
+
+void StudioSetRange(float a_ms, float b_ms)
+{
+    session.has_range = true;
+    session.range_a = std::min(a_ms, b_ms);
+    session.range_b = std::max(a_ms, b_ms);
+    session.range_inside = InsideRange(millis);
+    session.looping = true;
+    PrintLoop();
+}
+
+void StudioClearRange()
+{
+    if (!session.has_range) return;
+    session.has_range = false;
+    session.looping = false;
+    printf("studio: loop range cleared\n");
 }
 
 void StudioToggleFullScreen()
@@ -102,7 +147,15 @@ void StudioCheckLoop()
         StudioPrintAt();
         return;
     }
-    if (!session.looping || session.loop_scene < 1) return;
+    if (!session.looping) return;
+    if (session.has_range) {
+        // Only playback that reaches B from inside the range goes back to A.
+        bool was_inside = session.range_inside;
+        session.range_inside = InsideRange(millis);
+        if (was_inside && millis >= session.range_b) StudioJump(session.range_a);
+        return;
+    }
+    if (session.loop_scene < 1) return;
     if (millis >= SceneEndMillis(session.loop_scene)) StudioJump(SceneStartMillis(session.loop_scene));
 }
 
@@ -116,6 +169,81 @@ void StudioNextScene()
 {
     if (current_scene >= 7) return;
     StudioJump(SceneStartMillis(current_scene + 1));
+}
+
+void StudioSceneStart(int scene)
+{
+    if (scene < 1 || scene > 7) return;
+    StudioJump(SceneStartMillis(scene));
+}
+
+// --- bookmarks ------------------------------------------------------------------------------
+
+static bool SameMarks(const std::vector<Bookmark>& a, const std::vector<Bookmark>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].seconds != b[i].seconds || a[i].label != b[i].label) return false;
+    return true;
+}
+
+void StudioLoadBookmarks(bool quiet_if_unchanged)
+{
+    std::vector<Bookmark> marks;
+    std::vector<std::string> problems;
+    std::string error;
+    if (!LoadBookmarks(BOOKMARKS_PATH, &marks, &problems, &error)) {
+        printf("studio: %s\n", error.c_str());
+        return;
+    }
+    for (const std::string& problem : problems) printf("studio: %s: %s\n", BOOKMARKS_PATH, problem.c_str());
+    bool changed = !SameMarks(marks, session.bookmarks);
+    session.bookmarks = marks;
+    if (changed || !quiet_if_unchanged)
+        printf("studio: %s: %zu bookmarks\n", BOOKMARKS_PATH, marks.size());
+}
+
+void StudioAddBookmark()
+{
+    static const char* const NAMES[8] = {"loader", "lead mask", "cop", "video", "long", "eye", "red circle", "logo"};
+    Bookmark mark = {std::round((double)millis) / 1000.0, NAMES[current_scene & 7]};
+    for (const Bookmark& b : session.bookmarks)
+        if (std::fabs(b.seconds - mark.seconds) < 0.0005) return;   // there already
+    std::string error;
+    if (!AppendBookmark(BOOKMARKS_PATH, mark, &error)) {
+        printf("studio: bookmark not saved: %s\n", error.c_str());
+        return;
+    }
+    session.bookmarks.push_back(mark);
+    std::stable_sort(session.bookmarks.begin(), session.bookmarks.end(),
+                     [](const Bookmark& a, const Bookmark& b) { return a.seconds < b.seconds; });
+    printf("studio: bookmark %s\n", FormatBookmark(mark).c_str());
+}
+
+// Playing, the clock has moved on since the jump to a bookmark: a press
+// within this much after one goes to the one before it.
+static const double BOOKMARK_SLACK_MS = 250.0;
+
+void StudioPreviousBookmark()
+{
+    double now = (double)millis - (session.paused ? 0.5 : BOOKMARK_SLACK_MS);
+    for (size_t i = session.bookmarks.size(); i-- > 0;) {
+        const Bookmark& mark = session.bookmarks[i];
+        if (mark.seconds * 1000.0 < now) {
+            StudioJump((float)(mark.seconds * 1000.0), mark.label.empty() ? "" : " (" + mark.label + ")");
+            return;
+        }
+    }
+}
+
+void StudioNextBookmark()
+{
+    for (const Bookmark& mark : session.bookmarks) {
+        if (mark.seconds * 1000.0 > (double)millis + 0.5) {
+            StudioJump((float)(mark.seconds * 1000.0), mark.label.empty() ? "" : " (" + mark.label + ")");
+            return;
+        }
+    }
 }
 
 // Saves the held picture, named by the music time it shows.

@@ -14,7 +14,8 @@
 static FileWatcher watcher;
 static bool watching = false;
 
-static const char* const WATCHED_FOLDERS[] = {"data/shaders", "data/gfx", "data/music"};
+// data itself for the bookmarks file.
+static const char* const WATCHED_FOLDERS[] = {"data/shaders", "data/gfx", "data/music", "data"};
 static const int QUIET_MS = 100;       // a file is read once it has been quiet this long
 static const size_t LOG_LINES = 4;     // lines of a failed reload's log the overlay shows
 
@@ -55,6 +56,7 @@ static void ApplyReloads(const std::vector<ReloadResult>& results)
     if (timeline) {
         SeekSceneState(millis);
         SeekShaderParams(millis);
+        TimelineBuildLanes();
     }
     // The show keeps freed memory in its heap for the driver's per-draw
     // blocks; what a reload freed (decoded pictures, compiled programs, a
@@ -68,6 +70,10 @@ void StudioPollReloads()
     if (!watching || !session.started) return;
     WatchReport report = PollFileWatcher(&watcher, (long long)NowMs());
     for (const std::string& problem : report.problems) printf("studio: %s\n", problem.c_str());
+    bool bookmarks = report.lost_events;
+    for (const std::string& file : report.files) bookmarks = bookmarks || file == BOOKMARKS_PATH;
+    // Saving a bookmark changes the file too: only news is worth a line.
+    if (bookmarks) StudioLoadBookmarks(true);
     // Changes were lost: read everything again rather than miss one.
     if (report.lost_events)
         ApplyReloads(ReloadEverything());
@@ -77,5 +83,6 @@ void StudioPollReloads()
 
 void StudioReloadAll()
 {
+    StudioLoadBookmarks(false);
     ApplyReloads(ReloadEverything());
 }

@@ -114,19 +114,61 @@ static std::vector<OverlayLine> Wrap(const std::vector<OverlayLine>& lines)
     return wrapped;
 }
 
-// The text's quads after the box's, which is sized to the longest line.
-static void Build(const std::vector<OverlayLine>& lines)
+void OverlayBegin()
 {
-    vertex_buffer_clear(buffer);
-    const texture_glyph_t* solid = texture_font_get_glyph(font, (wchar_t)-1);
+    if (buffer) vertex_buffer_clear(buffer);
+}
+
+void OverlayRect(float x0, float y0, float x1, float y1, const vec4& color)
+{
+    const texture_glyph_t* solid = font ? texture_font_get_glyph(font, (wchar_t)-1) : nullptr;
+    if (solid) AddQuad(x0, y1, x1, y0, solid, color);
+}
+
+float OverlayText(const std::string& text, float x, float baseline, const vec4& color, float max_x)
+{
+    if (!font) return x;
+    // Only what fits: a label is cut rather than drawn over its neighbour.
+    std::string fits;
+    float end = x;
+    for (unsigned char byte : text) {
+        const texture_glyph_t* glyph = glyphs[byte];
+        if (!glyph) continue;
+        if (end + glyph->advance_x > max_x) break;
+        end += glyph->advance_x;
+        fits += (char)byte;
+    }
+    return AddLine(fits, x, baseline, color);
+}
+
+float OverlayTextWidth(const std::string& text)
+{
+    return TextWidth(text);
+}
+
+float OverlayLineStep()
+{
+    return font ? font->height - font->linegap : 0.0f;
+}
+
+float OverlayAscender()
+{
+    return font ? font->ascender : 0.0f;
+}
+
+// The text's quads after the box's, which is sized to the longest line.
+void OverlayLines(const std::vector<OverlayLine>& lines)
+{
+    if (!font || lines.empty()) return;
+    std::vector<OverlayLine> wrapped = Wrap(lines);
     float step = font->height - font->linegap;
     float top = (float)g_WindowHeight;
     float width = 0.0f;
-    for (const OverlayLine& line : lines) width = std::max(width, TextWidth(line.text));
-    float bottom = top - 2.0f * MARGIN - step * (float)lines.size();
-    if (solid) AddQuad(0.0f, top, width + 2.0f * MARGIN, bottom, solid, BOX);
+    for (const OverlayLine& line : wrapped) width = std::max(width, TextWidth(line.text));
+    float bottom = top - 2.0f * MARGIN - step * (float)wrapped.size();
+    OverlayRect(0.0f, bottom, width + 2.0f * MARGIN, top, BOX);
     float y = top - MARGIN - font->ascender;
-    for (const OverlayLine& line : lines) {
+    for (const OverlayLine& line : wrapped) {
         AddLine(line.text, MARGIN, y, line.alert ? ALERT : TEXT);
         y -= step;
     }
@@ -210,9 +252,14 @@ static void RestoreState(const SavedState& s)
 
 void OverlayDraw(const std::vector<OverlayLine>& lines)
 {
-    if (!font || lines.empty()) return;
-    Build(Wrap(lines));
+    OverlayBegin();
+    OverlayLines(lines);
+    OverlayFlush();
+}
 
+void OverlayFlush()
+{
+    if (!font || vertex_buffer_size(buffer) == 0) return;
     SavedState saved;
     SaveState(saved);
     glViewport(0, 0, g_WindowWidth, g_WindowHeight);

@@ -12,6 +12,7 @@
 #include "engine/core/frameloop.h"
 #include "engine/core/playlist.h"
 #include "engine/core/soundtrack.h"
+#include "engine/core/startup.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
 #include "engine/scenes/seek.h"
@@ -20,7 +21,9 @@
 #include "engine/core/jump.h"
 #include "studio/overlay.h"
 #include "studio/picture.h"
+#include "studio/envelope.h"
 #include "studio/session.h"
+#include "studio/timeline.h"
 
 StudioSession session;
 
@@ -39,7 +42,7 @@ void StudioPrintAt()
 
 // The overlay's lines: time and scene, frame rate, the two parameter
 // slots the eye scene reads, paused / looping, the last reload.
-static std::vector<OverlayLine> OverlayLines()
+static std::vector<OverlayLine> StudioOverlayLines()
 {
     std::vector<OverlayLine> lines;
     char text[256];
@@ -56,7 +59,13 @@ static std::vector<OverlayLine> OverlayLines()
     snprintf(text, sizeof text, "slot 0: %d  slot 1: %d", scene_shader_params[0], scene_shader_params[1]);
     lines.push_back({text, false});
     std::string state = session.paused ? "paused" : "playing";
-    if (session.looping) state += "  loop scene " + std::to_string(session.loop_scene);
+    if (session.looping && session.has_range) {
+        snprintf(text, sizeof text, "  loop %.3f-%.3f s", (double)session.range_a / 1000.0,
+                 (double)session.range_b / 1000.0);
+        state += text;
+    } else if (session.looping) {
+        state += "  loop scene " + std::to_string(session.loop_scene);
+    }
     lines.push_back({state, false});
     if (!session.reload_line.empty()) lines.push_back({session.reload_line, session.reload_failed});
     for (const std::string& line : session.reload_log) lines.push_back({line, true});
@@ -65,6 +74,26 @@ static std::vector<OverlayLine> OverlayLines()
 
 
 // --- the frame loop's callbacks and the keys ----------------------------------------------------
+
+// The strip and the overlay over the finished picture, in one batch.
+static void DrawOverlays()
+{
+    OverlayBegin();
+    if (session.strip_shown) {
+        TimelineMarks marks;
+        marks.loading = !session.started;
+        marks.playhead_ms = millis;
+        marks.ghost_ms = session.ghost_ms;
+        marks.has_range = session.has_range;
+        marks.range_a = session.range_a;
+        marks.range_b = session.range_b;
+        marks.range_looping = session.looping && session.has_range;
+        marks.bookmarks = &session.bookmarks;
+        TimelineDraw(session.view, marks);
+    }
+    if (session.overlay_shown) OverlayLines(StudioOverlayLines());
+    OverlayFlush();
+}
 
 // Called by display() with the post pass's picture finished in the window.
 static void StudioFrameComplete()
@@ -75,13 +104,14 @@ static void StudioFrameComplete()
         session.started = true;
         JumpTo(session.start_ms);
         StudioPrintAt();
+        session.view = TimelineWholeShow(StudioEndMillis(), g_WindowWidth);
     }
     if (session.paused || session.save_pending) HoldPicture();
     if (session.save_pending) {
         session.save_pending = false;
         StudioSaveNow();
     }
-    if (session.overlay_shown) OverlayDraw(OverlayLines());
+    DrawOverlays();
 }
 
 static void CountFrame(double start)
@@ -108,12 +138,13 @@ void StudioDisplay()
     double start = NowMs();
     StudioPollReloads();
     if (session.started) {
+        StudioApplyScrub();
         StudioCheckLoop();
         UpdateVideoClock();
     }
     if (session.paused && !session.need_frame && PictureHeld()) {
         ShowHeldPicture();
-        if (session.overlay_shown) OverlayDraw(OverlayLines());
+        DrawOverlays();
         glutSwapBuffers();
         return;
     }
@@ -131,6 +162,7 @@ static void StudioIdle()
 static void StudioReshape(int width, int height)
 {
     reshape(width, height);
+    if (session.started) TimelineResize(&session.view, StudioEndMillis(), g_WindowWidth);
     StudioRedrawPaused();
 }
 
@@ -154,6 +186,14 @@ void StudioKeyboard(unsigned char key, int x, int y)
         StudioRedrawPaused();
         glutPostRedisplay();
         break;
+    case 't': case 'T':
+        session.strip_shown = !session.strip_shown;
+        glutPostRedisplay();
+        break;
+    case 'm': case 'M': StudioAddBookmark(); break;
+    case '[': StudioPreviousBookmark(); break;
+    case ']': StudioNextBookmark(); break;
+    case '1': case '2': case '3': case '4': case '5': case '6': case '7': StudioSceneStart(key - '0'); break;
     case 's': case 'S': StudioRequestSave(); break;
     case 'r': case 'R': StudioReloadAll(); break;
     default: break;   // every other key does nothing
@@ -183,6 +223,12 @@ void StudioStart(float from_ms)
     CueMusic(session.start_ms);
     OverlayInit();
     StudioStartWatching();
+    TimelineBuildLanes();
+    StartEnvelope(SOUNDTRACK_PATH);
+    StudioLoadBookmarks(true);
+    glutMouseFunc(StudioMouse);
+    glutMotionFunc(StudioMotion);
+    glutPassiveMotionFunc(StudioPassiveMotion);
     glutDisplayFunc(StudioDisplay);
     glutIdleFunc(StudioIdle);
     glutReshapeFunc(StudioReshape);

@@ -29,6 +29,11 @@ void StudioStart(float from_ms);
 void StudioDisplay();
 void StudioKeyboard(unsigned char key, int x, int y);
 void StudioSpecial(int key, int x, int y);
+// The mouse (on the timeline strip), shift given: x, y in window pixels from
+// the top-left corner, button and state as the toolkit gives them (the
+// wheel is buttons 3 and 4).
+void StudioPointer(int button, int state, int x, int y, bool shift);
+void StudioMotion(int x, int y);
 
 // Whether the show phase has begun, and whether the studio is paused.
 bool StudioStarted();
