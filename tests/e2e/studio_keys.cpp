@@ -177,8 +177,10 @@ TEST(Studio, KeysSeekPauseStepLoopSaveAndReloadAsTheyAreListed)
     ReadOutputFor(&s.run, 1.0);
     EXPECT_EQ(s.run.out.find("studio: ", s.seen), std::string::npos) << s.run.out.substr(s.seen);
 
-    // With the overlay hidden, the window shows exactly the saved picture.
+    // With the overlay and the strip hidden, the window shows exactly the
+    // saved picture.
     s.Key("h");
+    s.Key("t");
     s.Key("s");
     EXPECT_EQ(s.Next("studio: saved"), "studio: saved out/studio-0.000.png");
     const std::string shot = dir + "/shot.png";

@@ -94,7 +94,11 @@ TEST_F(StudioJumpTest, AJumpLandsOnTheSampleInItsSceneWithFreshTargets)
         FillTarget(fb2, 0.5f, 0.5f, 0.5f, 0.5f);
         FillTarget(fake_framebuffer, 0.5f, 0.5f, 0.5f, 0.5f);
         float landed = JumpTo(times[i]);
-        QWORD expected = (QWORD)std::llround((double)times[i] * 44.1) * 4;
+        // The nearest sample, or the next one where the clock would read the
+        // nearest as earlier than the time asked for.
+        long long sample = std::llround((double)times[i] * 44.1);
+        while ((float)((double)(float)(sample / 44100.0) * 1000.0) < times[i]) sample++;
+        QWORD expected = (QWORD)sample * 4;
         EXPECT_EQ(BASS_ChannelGetPosition(music_channel, BASS_POS_BYTE), expected);
         EXPECT_NEAR(landed, times[i], 0.03f);
         EXPECT_EQ(millis, landed);
@@ -108,6 +112,47 @@ TEST_F(StudioJumpTest, AJumpLandsOnTheSampleInItsSceneWithFreshTargets)
         EXPECT_EQ(bound, 0);
     }
     ResumeMusic();
+}
+
+// In the studio the video follows the music clock: while the music plays
+// its pictures come at the video's pace, the one due at the clock (where a
+// picture is one of a straight decode: the decoder may drop its filters
+// when late, which changes the picture's bytes); while paused no new one
+// comes; after the resume they come again.
+TEST_F(StudioJumpTest, TheVideoFollowsTheMusicAndHoldsWhilePaused)
+{
+    std::vector<DecodedFrame> straight = DecodeTheoraFrames(VIDEO_PATH, [](int) { return false; });
+    ASSERT_GT(straight.size(), 800u);
+    const double start = SceneStartMillis(3);
+    auto Due = [&] { return (int)std::floor(((double)millis - start) / 1000.0 * 25.0); };
+    // Plays the music clock for ms, taking the pictures the player hands
+    // over as the video scene does; returns how many came.
+    auto Play = [&](int ms) {
+        int pictures = 0;
+        for (int t = 0; t <= ms; t += 10) {
+            MusicStep();
+            UpdateVideoClock();
+            YUVBuffer planes;
+            if (player->yuv_buffer_try_lock(&planes)) {
+                int n = FindDecodedFrame(straight, HashPlanes(planes));
+                player->yuv_buffer_unlock();
+                pictures++;
+                if (n >= 0) {
+                    EXPECT_NEAR(n, Due(), 3) << "at " << millis;
+                }
+            }
+            SleepMs(10);
+        }
+        return pictures;
+    };
+    JumpTo(160000.0f);
+    ResumeMusic();   // a test before may have played the soundtrack to its end
+    EXPECT_GE(Play(1000), 15) << "the video did not move on with the music";
+    PauseMusic();
+    Play(100);   // what was already due
+    EXPECT_EQ(Play(600), 0) << "the video moved on while paused";
+    ResumeMusic();
+    EXPECT_GE(Play(1000), 15) << "the video did not go on after the resume";
 }
 
 TEST_F(StudioJumpTest, APauseHoldsTheClockAndAJumpWhilePausedStaysPaused)
@@ -132,8 +177,8 @@ TEST_F(StudioJumpTest, APauseHoldsTheClockAndAJumpWhilePausedStaysPaused)
     EXPECT_EQ(millis, 250000.0f);  // no jump at the resume
     SleepMs(200);
     MusicStep();
-    EXPECT_GT(millis, 250000.0f);
-    EXPECT_LT(millis, 252000.0f);
+    EXPECT_GT(millis, 250100.0f);  // it plays ...
+    EXPECT_LT(millis, 251000.0f);  // ... from where it was
 }
 
 // The video after a jump shows the frame due at the jump's time: as a
@@ -252,6 +297,10 @@ TEST_F(StudioJumpTest, TheOverlayChangesNothingTheNextFramesDraw)
             ResumeMusic();
         }
         for (int k = 0; k < 6; k++) EXPECT_TRUE(runs[0][k] == runs[1][k]) << "frame " << k;
+        // Pictures, not two blank runs that agree.
+        long lit = 0;
+        for (size_t i = 0; i < runs[0][5].size(); i += 4) lit += runs[0][5][i] > 8 || runs[0][5][i + 2] > 8;
+        EXPECT_GT(lit, (long)(runs[0][5].size() / 4 / 50)) << "the frames are blank";
     }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }

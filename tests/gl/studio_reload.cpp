@@ -101,20 +101,6 @@ std::vector<std::string> Reload(const std::vector<std::string>& paths)
     return Lines(results);
 }
 
-// Level 0's first pixel of a texture, as "r g b".
-std::string FirstPixel(GLuint texture)
-{
-    glBindTexture(GL_TEXTURE_2D, texture);
-    GLint w = 0, h = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    std::vector<unsigned char> px((size_t)w * h * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return px.empty() ? "none" : std::to_string(px[0]) + " " + std::to_string(px[1]) + " " + std::to_string(px[2]);
-}
-
 TEST_F(StudioReloadTest, EachPathReachesItsEntryOnce)
 {
     const struct {
@@ -160,87 +146,63 @@ TEST_F(StudioReloadTest, EachPathReachesItsEntryOnce)
     }
 }
 
-TEST_F(StudioReloadTest, ABrokenSaveKeepsWhatIsShownAndTheNextGoodOneShows)
+// What the studio adds to the reloads of pictures, shader pairs and the
+// timeline files (whose effects their own tests check): one line per save,
+// in order, for broken saves and the good ones after them. The accent track
+// is renamed in the MIDI file and the mapping file one after the other
+// (neither fits the other one in use alone), then both go back in one burst.
+TEST_F(StudioReloadTest, EachSaveGivesItsLine)
 {
-    // A picture: cut short, then a new one.
-    GLuint room = (GLuint)textures[tex_room2];
-    std::string shown = FirstPixel(room), jpg = Read("data/gfx/room2.jpg");
-    Write("data/gfx/room2.jpg", jpg.substr(0, jpg.size() / 2));
-    std::vector<std::string> lines = Reload({"data/gfx/room2.jpg"});
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("studio: reload failed: data/gfx/room2.jpg: cannot load data/gfx/room2.jpg (", 0), 0u)
-        << lines[0];
-    EXPECT_EQ(FirstPixel(room), shown);
-    std::vector<unsigned char> green(16 * 16 * 3);
-    for (size_t i = 0; i < green.size(); i += 3) green[i + 1] = 255;
-    ASSERT_TRUE(stbi_write_png("data/gfx/room2.jpg", 16, 16, 3, green.data(), 16 * 3));  // any format under any name
-    EXPECT_EQ(Reload({"data/gfx/room2.jpg"}), std::vector<std::string>{"studio: reloaded data/gfx/room2.jpg"});
-    EXPECT_EQ(FirstPixel(room), "0 255 0");
-    EXPECT_EQ((GLuint)textures[tex_room2], room);
-
-    // A shader pair: a compile error, then the fix.
-    GLuint program = shaders[eye];
-    std::string source = Read("data/shaders/eye.fs");
-    Write("data/shaders/eye.fs", source + "\nthis is no GLSL\n");
-    ReloadResult result;
-    CaptureStdout();
-    ASSERT_TRUE(ReloadChangedFile("data/shaders/eye.fs", &result));
-    EXPECT_EQ(GetCapturedStdout(), "");
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(ReloadLine(result).rfind("studio: reload failed: data/shaders/eye: data/shaders/eye.fs: ", 0), 0u)
-        << ReloadLine(result);
-    EXPECT_EQ(ReloadLine(result).find('\n'), std::string::npos);
-    EXPECT_EQ(shaders[eye], program);
-    EXPECT_TRUE(glIsProgram(program));
-    Write("data/shaders/eye.fs", source);
-    EXPECT_EQ(Reload({"data/shaders/eye.fs"}), std::vector<std::string>{"studio: reloaded data/shaders/eye"});
-    EXPECT_FALSE(glIsProgram(program));
-}
-
-// The accent track renamed: in the MIDI file and the mapping file, saved one
-// after the other (neither fits the other one in use alone), then back in
-// one burst; a MIDI file cut short changes nothing.
-TEST_F(StudioReloadTest, TimelineFilesEditedOneAfterTheOther)
-{
-    std::string midi = Read("data/music/music.mid"), mapping = Read("data/music/mapping.txt");
-    auto Renamed = [](std::string text, const std::string& from, const std::string& to) {
-        size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos);
-        EXPECT_EQ(text.find(from, at + 1), std::string::npos);
-        return text.replace(at, from.size(), to);
+    const std::string jpg = Read("data/gfx/room2.jpg"), eye_fs = Read("data/shaders/eye.fs");
+    const std::string midi = Read("data/music/music.mid"), mapping = Read("data/music/mapping.txt");
+    auto Renamed = [](std::string text) {
+        size_t at = text.find("accent");
+        return at == std::string::npos ? text : text.replace(at, 6, "accen2");
     };
-    int accent = mapping_tracknum[0];
-    ASSERT_STREQ(timeline_trackname[accent], "accent");
-
-    Write("data/music/music.mid", Renamed(midi, "accent", "accen2"));
-    ReloadResult result;
-    ASSERT_TRUE(ReloadChangedFile("data/music/music.mid", &result));
-    EXPECT_EQ(ReloadLine(result),
-              "studio: reload failed: data/music/music.mid: no track named \"accent\" (mapping row 1)");
-    EXPECT_EQ(result.log, "no track named \"accent\" (mapping row 1)\n"
-                          "read together: data/music/mapping.txt: line 1: no track named \"accent\"\n");
-    EXPECT_STREQ(timeline_trackname[accent], "accent");
-    Write("data/music/mapping.txt", Renamed(mapping, "accent", "accen2"));
-    EXPECT_EQ(Reload({"data/music/mapping.txt"}),
-              std::vector<std::string>{"studio: reloaded data/music/mapping.txt +timeline"});
-    EXPECT_STREQ(timeline_trackname[accent], "accen2");
-    EXPECT_STREQ(mapping_trackname[0], "accen2");
-    EXPECT_EQ(mapping_tracknum[0], accent);
-
-    Write("data/music/music.mid", midi);
-    Write("data/music/mapping.txt", mapping);
-    EXPECT_EQ(Reload({"data/music/mapping.txt", "data/music/music.mid"}),
-              (std::vector<std::string>{"studio: reloaded data/music/music.mid +timeline",
-                                        "studio: reloaded data/music/mapping.txt +timeline"}));
-    EXPECT_STREQ(mapping_trackname[0], "accent");
-
-    int lengths[64];
-    memcpy(lengths, timeline_tracklength, sizeof lengths);
-    Write("data/music/music.mid", midi.substr(0, midi.size() - 100));
-    std::vector<std::string> lines = Reload({"data/music/music.mid"});
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("studio: reload failed: data/music/music.mid: cut short: track #", 0), 0u) << lines[0];
-    EXPECT_EQ(memcmp(lengths, timeline_tracklength, sizeof lengths), 0);
+    std::string png;
+    {
+        std::vector<unsigned char> green(16 * 16 * 3);
+        for (size_t i = 0; i < green.size(); i += 3) green[i + 1] = 255;
+        ASSERT_TRUE(stbi_write_png("green.png", 16, 16, 3, green.data(), 16 * 3));
+        png = Read("green.png");
+    }
+    struct Save {
+        std::vector<std::pair<std::string, std::string>> files;   // path, bytes
+        std::vector<std::string> lines;   // a line ending in "(" or ": " is a prefix
+    } saves[] = {
+        {{{"data/gfx/room2.jpg", jpg.substr(0, jpg.size() / 2)}},
+         {"studio: reload failed: data/gfx/room2.jpg: cannot load data/gfx/room2.jpg ("}},
+        {{{"data/gfx/room2.jpg", png}}, {"studio: reloaded data/gfx/room2.jpg"}},   // any format under any name
+        {{{"data/shaders/eye.fs", eye_fs + "\nthis is no GLSL\n"}},
+         {"studio: reload failed: data/shaders/eye: data/shaders/eye.fs: "}},
+        {{{"data/shaders/eye.fs", eye_fs}}, {"studio: reloaded data/shaders/eye"}},
+        {{{"data/music/music.mid", Renamed(midi)}},
+         {"studio: reload failed: data/music/music.mid: no track named \"accent\" (mapping row 1)"}},
+        {{{"data/music/mapping.txt", Renamed(mapping)}}, {"studio: reloaded data/music/mapping.txt +timeline"}},
+        {{{"data/music/mapping.txt", mapping}, {"data/music/music.mid", midi}},
+         {"studio: reloaded data/music/music.mid +timeline", "studio: reloaded data/music/mapping.txt +timeline"}},
+        {{{"data/music/music.mid", midi.substr(0, midi.size() - 100)}},
+         {"studio: reload failed: data/music/music.mid: cut short: track #"}},
+    };
+    for (const Save& save : saves) {
+        std::vector<std::string> paths;
+        for (const auto& [path, bytes] : save.files) {
+            Write(path, bytes);
+            paths.push_back(path);
+        }
+        SCOPED_TRACE(paths.front());
+        std::vector<std::string> lines = Reload(paths);
+        ASSERT_EQ(lines.size(), save.lines.size());
+        for (size_t i = 0; i < lines.size(); i++) {
+            const std::string& want = save.lines[i];
+            bool prefix = want.back() == '(' || want.substr(want.size() - 2) == ": " || want.back() == '#';
+            EXPECT_EQ(lines[i].find('\n'), std::string::npos) << lines[i];
+            if (prefix)
+                EXPECT_EQ(lines[i].rfind(want, 0), 0u) << lines[i];
+            else
+                EXPECT_EQ(lines[i], want);
+        }
+    }
 }
 
 TEST_F(StudioReloadTest, EverythingAtOnce)

@@ -1,7 +1,8 @@
 // A storm over the studio mode in the real program's process: start-up and
 // loading as the show does them, then 500 random actions - jumps of every
-// kind, pauses, frame steps, loops, the overlay, reloads of every kind of
-// file, good and broken - with frames in between. No GL error, no sanitizer
+// kind, pauses, frame steps, loops, bookmarks, the overlay and the strip,
+// the mouse on the strip, reloads of every kind of file, good and broken -
+// with frames in between. No GL error, no sanitizer
 // report (the ASan+UBSan build runs it too), and without the sanitizer the
 // resident memory after the storm stays within 5 MB of before.
 // test-labels: long
@@ -32,6 +33,19 @@ namespace {
 int gl_errors = 0;
 long rss_before = -1, rss_after = -1;
 int actions_done = 0;
+bool in_storm = false;     // an exit while this is set ends the test as failed
+bool storm_ended = false;  // the storm's last line was reached
+
+// Something in the storm that ends the process (an audio error path calls
+// exit) must not pass for a finished storm: the exit handler turns it into
+// a failure.
+void ExitInsideTheStorm()
+{
+    if (!in_storm) return;
+    fprintf(stderr, "storm: the process ended inside the storm, after %d actions\n", actions_done);
+    fflush(stderr);
+    _exit(1);
+}
 
 // A show folder of its own: the files the storm changes are copies, the rest
 // links to the production's data.
@@ -87,16 +101,37 @@ struct FileChange {
     std::string path, good, broken;
 };
 
+// The mouse on the timeline strip: a click, a drag (with Shift: a loop
+// range), a right-button pan or a turn of the wheel.
+void Mouse(std::mt19937* rng)
+{
+    int y = c_Height - 10 - (int)((*rng)() % 60);
+    int x = (int)((*rng)() % (unsigned)c_Width), to = (int)((*rng)() % (unsigned)c_Width);
+    int kind = (int)((*rng)() % 4);
+    if (kind == 3) {
+        StudioPointer((*rng)() % 2 ? 3 : 4, GLUT_DOWN, x, y, false);
+        return;
+    }
+    int button = kind == 2 ? GLUT_RIGHT_BUTTON : GLUT_LEFT_BUTTON;
+    StudioPointer(button, GLUT_DOWN, x, y, kind == 1);
+    StudioMotion((x + to) / 2, y);
+    StudioDisplay();
+    StudioMotion(to, y);
+    StudioPointer(button, GLUT_UP, to, y, kind == 1);
+}
+
 void Act(std::mt19937* rng, const std::vector<FileChange>& files)
 {
-    static const unsigned char keys[] = {' ', ',', '.', 'l', 'h', ' ', ',', '.'};
+    static const unsigned char keys[] = {' ', ',', '.', 'l', 'h', ' ', ',', '.', 't', 'm', '[', ']', '3', '6'};
     static const int specials[] = {GLUT_KEY_LEFT,    GLUT_KEY_RIGHT,     GLUT_KEY_UP,  GLUT_KEY_DOWN,
                                    GLUT_KEY_PAGE_UP, GLUT_KEY_PAGE_DOWN, GLUT_KEY_HOME};
     int what = (int)((*rng)() % 100);
-    if (what < 45) {
+    if (what < 40) {
         StudioSpecial(specials[(*rng)() % 7], 0, 0);
+    } else if (what < 75) {
+        StudioKeyboard(keys[(*rng)() % 14], 0, 0);
     } else if (what < 88) {
-        StudioKeyboard(keys[(*rng)() % 8], 0, 0);
+        Mouse(rng);
     } else if (what < 89) {
         StudioKeyboard('r', 0, 0);   // everything at once: seconds of work
     } else {
@@ -125,6 +160,8 @@ std::vector<FileChange> Changes()
 
 int Storm()
 {
+    in_storm = true;
+    atexit(ExitInsideTheStorm);
     reshape(c_Width, c_Height);
     StudioStart(190000.0f);
     while (!StudioStarted()) Frame();
@@ -136,10 +173,15 @@ int Storm()
     for (const FileChange& f : files) Write(f.path, f.good);
     FramesFor(300);
     rss_before = ResidentKb();
-    for (int i = 0; i < 500; i++, actions_done++) Act(&rng, files);
+    for (int i = 0; i < 500; i++) {
+        Act(&rng, files);
+        actions_done++;
+    }
     for (const FileChange& f : files) Write(f.path, f.good);
     FramesFor(300);
     rss_after = ResidentKb();
+    storm_ended = true;
+    in_storm = false;
     return 0;
 }
 
@@ -153,6 +195,7 @@ TEST(StudioStorm, FiveHundredRandomActionsLeaveNoErrorAndNoGrowth)
     int status = StartShow(1, argv, Storm);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0);
+    EXPECT_TRUE(storm_ended) << "the storm did not reach its end";
     EXPECT_EQ(actions_done, 500);
     EXPECT_EQ(gl_errors, 0);
     EXPECT_NE(out.find("studio: reloaded data/shaders/eye"), std::string::npos);

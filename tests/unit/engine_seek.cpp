@@ -28,45 +28,6 @@
 
 namespace {
 
-// Frame k of the running scene, drawn at scene_start + k / 60 s: the
-// per-frame state of the scene moves on.
-void DrawFrame(float t)
-{
-    if (current_scene == 5) StepEyeBeat();
-    if (current_scene == 7) StepLogoClock(t - scene_start_millis);
-}
-
-// Plays the straight run from 0 and records the state at each time of
-// `times` (ascending, whole milliseconds): the logic has run at that clock,
-// and every frame before it has been drawn.
-std::vector<ShowState> StraightRun(const std::vector<int>& times)
-{
-    StartOfRun();
-    std::vector<ShowState> states;
-    size_t next = 0;
-    int scene = 0;
-    long frame = 0;
-    for (int c = 0; next < times.size(); c++) {
-        LogicAt((float)c);
-        if (current_scene != scene) {
-            scene = current_scene;
-            frame = 0;
-        }
-        if (c == times[next]) {
-            states.push_back(CaptureShowState());
-            next++;
-        }
-        // The frames whose time falls within this millisecond see its clock.
-        for (;;) {
-            float t = (float)((double)scene_start_millis + (double)frame * 1000.0 / 60.0);
-            if (!(t < (float)(c + 1))) break;
-            DrawFrame(t);
-            frame++;
-        }
-    }
-    return states;
-}
-
 void Jump(float ms)
 {
     SeekSceneState(ms);

@@ -342,8 +342,12 @@ TEST_F(OggPlayerSeek, SeeksWhilePlayingHandOutOnlyFramesFromTheTimeAskedFor)
         player.seek(time);
         int due = std::min((int)std::floor(time * kFps), 47);
         int previous = due - 1;
+        int got = 0;
         Clock::time_point start = Clock::now();
-        while (SecondsSince(start) < 0.03) {
+        // 30 ms of frames after the first one, which must come (a seek that
+        // hands out nothing is no seek).
+        Clock::time_point first;
+        while (SecondsSince(start) < 2.0 && !(got > 0 && SecondsSince(first) >= 0.03)) {
             YUVBuffer yuv;
             if (player.yuv_buffer_try_lock(&yuv)) {
                 // The marker's grey names the frame, whatever post-processing
@@ -352,9 +356,11 @@ TEST_F(OggPlayerSeek, SeeksWhilePlayingHandOutOnlyFramesFromTheTimeAskedFor)
                 player.yuv_buffer_unlock();
                 EXPECT_GT(n, previous);
                 previous = n;
+                if (got++ == 0) first = Clock::now();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        EXPECT_GT(got, 0) << "no frame after the seek";
     }
     player.close();
     EXPECT_FALSE(player.playing());
