@@ -17,6 +17,14 @@ static const float MARGIN = 6.0f;   // pixels around the text inside the box
 static texture_atlas_t* overlay_atlas = nullptr;
 static texture_font_t* font = nullptr;
 static vertex_buffer_t* buffer = nullptr;
+// A batch kept from frame to frame (the timeline strip's unchanging part),
+// built again only when its key changes; drawn under the frame's batch.
+static vertex_buffer_t* kept = nullptr;
+static unsigned long long kept_key = 0;
+static bool kept_built = false;
+static bool kept_shown = false;
+// Where rectangles and text go: the frame's batch or the kept one.
+static vertex_buffer_t* target = nullptr;
 // Every glyph of the character set, looked up once (the rest stay null and
 // are skipped): the font's own lookup walks its list of glyphs for every
 // character, and the text changes every frame.
@@ -38,6 +46,8 @@ void OverlayInit()
     overlay_atlas = texture_atlas_new(256, 256, 1);
     font = texture_font_new(overlay_atlas, FONT_PATH, FONT_SIZE);
     buffer = vertex_buffer_new("vertex:3f,tex_coord:2f,color:4f");
+    kept = vertex_buffer_new("vertex:3f,tex_coord:2f,color:4f");
+    target = buffer;
     // Printable ASCII and Latin-1, and the solid glyph the box is made of.
     wchar_t charset[192];
     int n = 0;
@@ -63,7 +73,7 @@ static void AddQuad(float x0, float y0, float x1, float y1, const texture_glyph_
         {x1, y1, 0.0f, glyph->s1, glyph->t1, c.r, c.g, c.b, c.a},
         {x1, y0, 0.0f, glyph->s1, glyph->t0, c.r, c.g, c.b, c.a},
     };
-    vertex_buffer_push_back(buffer, vertices, 4, QUAD_INDICES, 6);
+    vertex_buffer_push_back(target, vertices, 4, QUAD_INDICES, 6);
 }
 
 // Adds one line's glyphs with its baseline at y; returns the pen's end x.
@@ -117,6 +127,32 @@ static std::vector<OverlayLine> Wrap(const std::vector<OverlayLine>& lines)
 void OverlayBegin()
 {
     if (buffer) vertex_buffer_clear(buffer);
+    target = buffer;
+    kept_shown = false;
+}
+
+bool OverlayKeptIs(unsigned long long key)
+{
+    return kept_built && kept_key == key;
+}
+
+void OverlayBeginKept(unsigned long long key)
+{
+    if (!kept) return;
+    vertex_buffer_clear(kept);
+    kept_key = key;
+    kept_built = true;
+    target = kept;
+}
+
+void OverlayEndKept()
+{
+    target = buffer;
+}
+
+void OverlayShowKept()
+{
+    kept_shown = kept_built;
 }
 
 void OverlayRect(float x0, float y0, float x1, float y1, const vec4& color)
@@ -259,7 +295,7 @@ void OverlayDraw(const std::vector<OverlayLine>& lines)
 
 void OverlayFlush()
 {
-    if (!font || vertex_buffer_size(buffer) == 0) return;
+    if (!font || (vertex_buffer_size(buffer) == 0 && !kept_shown)) return;
     SavedState saved;
     SaveState(saved);
     glViewport(0, 0, g_WindowWidth, g_WindowHeight);
@@ -278,6 +314,7 @@ void OverlayFlush()
     glUniformMatrix4fv(glGetUniformLocation(shader, "model"), 1, GL_FALSE, identity.data);
     glUniformMatrix4fv(glGetUniformLocation(shader, "view"), 1, GL_FALSE, identity.data);
     glUniformMatrix4fv(glGetUniformLocation(shader, "projection"), 1, GL_FALSE, ortho.data);
-    vertex_buffer_render(buffer, GL_TRIANGLES);
+    if (kept_shown && vertex_buffer_size(kept) > 0) vertex_buffer_render(kept, GL_TRIANGLES);
+    if (vertex_buffer_size(buffer) > 0) vertex_buffer_render(buffer, GL_TRIANGLES);
     RestoreState(saved);
 }

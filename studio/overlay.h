@@ -43,5 +43,15 @@ void OverlayLines(const std::vector<OverlayLine>& lines);
 // is put back, so the next frame's passes find what the post pass left.
 void OverlayFlush();
 
+// A part of the picture that seldom changes (the timeline strip but for its
+// playhead) can be kept from frame to frame instead of being built again: it
+// is built between OverlayBeginKept(key) and OverlayEndKept() when
+// OverlayKeptIs(key) is false, and drawn, under the frame's batch, in every
+// frame that calls OverlayShowKept().
+bool OverlayKeptIs(unsigned long long key);
+void OverlayBeginKept(unsigned long long key);
+void OverlayEndKept();
+void OverlayShowKept();
+
 // OverlayBegin, OverlayLines, OverlayFlush.
 void OverlayDraw(const std::vector<OverlayLine>& lines);

@@ -44,6 +44,9 @@ static const vec4 RANGE_EDGE = {{0.5f, 0.7f, 1.0f, 0.9f}};
 static const vec4 GHOST = {{1.0f, 1.0f, 1.0f, 0.45f}};
 static const vec4 PLAYHEAD = {{1.0f, 0.3f, 0.25f, 1.0f}};
 
+// Counts the lanes' rebuilds: part of the kept picture's key.
+static unsigned long long lanes_version = 0;
+
 struct Lane {
     int slot;
     std::string label;
@@ -126,6 +129,7 @@ bool TimelineHit(int window_height, int y)
 
 void TimelineBuildLanes()
 {
+    lanes_version++;
     lanes.clear();
     for (int r = 0; r < mapping_count && r < MAPPING_ROWS; r++) {
         int slot = mapping_paramnum[r];
@@ -274,7 +278,29 @@ static void DrawRuler(const TimelineView& v, float top)
     }
 }
 
-void TimelineDraw(const TimelineView& v, const TimelineMarks& marks)
+// What the strip's kept part shows, hashed: it is built again when any of
+// it changes.
+static unsigned long long KeyOf(const TimelineView& v, const TimelineMarks& marks)
+{
+    unsigned long long h = 1469598103934665603ULL;
+    auto mix = [&h](const void* data, size_t size) {
+        const unsigned char* p = (const unsigned char*)data;
+        for (size_t i = 0; i < size; i++) h = (h ^ p[i]) * 1099511628211ULL;
+    };
+    double numbers[] = {v.start_ms, v.span_ms, v.show_ms, v.width, marks.range_a, marks.range_b};
+    bool flags[] = {marks.loading, marks.has_range, marks.range_looping};
+    const void* envelope = ReadyEnvelope();
+    mix(numbers, sizeof numbers);
+    mix(flags, sizeof flags);
+    mix(&envelope, sizeof envelope);
+    mix(&lanes_version, sizeof lanes_version);
+    if (marks.bookmarks)
+        for (const Bookmark& mark : *marks.bookmarks) mix(&mark.seconds, sizeof mark.seconds);
+    return h;
+}
+
+// Everything but the playhead and the drag's ghost.
+static void DrawKept(const TimelineView& v, const TimelineMarks& marks)
 {
     float height = TimelineHeight();
     float top = height;
@@ -305,6 +331,19 @@ void TimelineDraw(const TimelineView& v, const TimelineMarks& marks)
             Line(v, mark.seconds * 1000.0, 0.0f, strip_top, 1.0f, BOOKMARK);
             Line(v, mark.seconds * 1000.0, strip_top - 5.0f, strip_top, 5.0f, BOOKMARK);
         }
+}
+
+void TimelineDraw(const TimelineView& v, const TimelineMarks& marks)
+{
+    unsigned long long key = KeyOf(v, marks);
+    if (!OverlayKeptIs(key)) {
+        OverlayBeginKept(key);
+        DrawKept(v, marks);
+        OverlayEndKept();
+    }
+    OverlayShowKept();
+    if (marks.loading) return;
+    float strip_top = TimelineHeight() - PAD;
     if (marks.ghost_ms >= 0.0) Line(v, marks.ghost_ms, 0.0f, strip_top, 1.0f, GHOST);
     Line(v, marks.playhead_ms, 0.0f, strip_top, 2.0f, PLAYHEAD);
 }

@@ -23,6 +23,7 @@
 #include "engine/core/frameloop.h"
 #include "engine/core/startup.h"
 #include "engine/render/framebuffers.h"
+#include "studio/envelope.h"
 #include "studio/studio.h"
 #include "tests/support/process.h"
 
@@ -168,8 +169,19 @@ int Storm()
     std::vector<FileChange> files = Changes();
     std::mt19937 rng(20261216);
     // The first visits of every scene and the first reloads allocate for
-    // good (the driver's compiled code, the video's index): warm up first.
-    for (int i = 0; i < 60; i++) Act(&rng, files);
+    // good (the driver's compiled code, the video's index), and so do the
+    // loudness envelope's thread and the first scrub's grain stream; the
+    // heap takes a few hundred actions to settle into its working size
+    // (longer storms stay within 1 MB of it): warm up first.
+    for (int i = 0; i < 200; i++) Act(&rng, files);
+    bool was_paused = StudioPaused();
+    if (!was_paused) StudioKeyboard(' ', 0, 0);
+    StudioPointer(GLUT_LEFT_BUTTON, GLUT_DOWN, c_Width / 2, c_Height - 10, false);
+    StudioMotion(c_Width / 3, c_Height - 10);
+    Frame();
+    StudioPointer(GLUT_LEFT_BUTTON, GLUT_UP, c_Width / 3, c_Height - 10, false);
+    if (!was_paused) StudioKeyboard(' ', 0, 0);
+    while (!ReadyEnvelope()) Frame();
     for (const FileChange& f : files) Write(f.path, f.good);
     FramesFor(300);
     rss_before = ResidentKb();
