@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 #include <algorithm>
+#include <cmath>
 
 #include "engine/console/console.h"
 #include "engine/core/frameloop.h"
@@ -18,11 +19,21 @@ static texture_atlas_t* overlay_atlas = nullptr;
 static texture_font_t* font = nullptr;
 static vertex_buffer_t* buffer = nullptr;
 // A batch kept from frame to frame (the timeline strip's unchanging part),
-// built again only when its key changes; drawn under the frame's batch.
+// built again only when its key changes. It is drawn once into a picture of
+// its own (kept_texture, the window's width and the batch's height, colours
+// premultiplied by their opacity), and every frame shows that picture with
+// one quad under the frame's batch: a few thousand small quads cost the
+// software renderer more than a frame can spare.
 static vertex_buffer_t* kept = nullptr;
 static unsigned long long kept_key = 0;
 static bool kept_built = false;
 static bool kept_shown = false;
+static bool kept_drawn = false;          // kept_texture holds the batch as it is now
+static float kept_top = 0.0f;            // the batch's highest row
+static GLuint kept_framebuffer = 0, kept_texture = 0;
+static int kept_width = 0, kept_height = 0;
+static GLuint picture_program = 0;       // draws kept_texture as it is
+static vertex_buffer_t* picture_quad = nullptr;
 // Where rectangles and text go: the frame's batch or the kept one.
 static vertex_buffer_t* target = nullptr;
 // Every glyph of the character set, looked up once (the rest stay null and
@@ -74,6 +85,7 @@ static void AddQuad(float x0, float y0, float x1, float y1, const texture_glyph_
         {x1, y0, 0.0f, glyph->s1, glyph->t0, c.r, c.g, c.b, c.a},
     };
     vertex_buffer_push_back(target, vertices, 4, QUAD_INDICES, 6);
+    if (target == kept) kept_top = std::max(kept_top, std::max(y0, y1));
 }
 
 // Adds one line's glyphs with its baseline at y; returns the pen's end x.
@@ -142,6 +154,8 @@ void OverlayBeginKept(unsigned long long key)
     vertex_buffer_clear(kept);
     kept_key = key;
     kept_built = true;
+    kept_drawn = false;
+    kept_top = 0.0f;
     target = kept;
 }
 
@@ -220,7 +234,9 @@ struct SavedAttribute {
 };
 
 struct SavedState {
+    GLint framebuffer;
     GLint viewport[4];
+    GLfloat clear_color[4];
     GLboolean depth_test, scissor_test, blend, texture_2d;
     GLint active_texture, texture, program, array_buffer, element_buffer;
     GLint blend_src_rgb, blend_dst_rgb, blend_src_alpha, blend_dst_alpha;
@@ -229,7 +245,9 @@ struct SavedState {
 
 static void SaveState(SavedState& s)
 {
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &s.framebuffer);
     glGetIntegerv(GL_VIEWPORT, s.viewport);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clear_color);
     s.depth_test = glIsEnabled(GL_DEPTH_TEST);
     s.scissor_test = glIsEnabled(GL_SCISSOR_TEST);
     s.blend = glIsEnabled(GL_BLEND);
@@ -271,7 +289,9 @@ static void RestoreState(const SavedState& s)
         if (a.enabled) glEnableVertexAttribArray((GLuint)i);
         else glDisableVertexAttribArray((GLuint)i);
     }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)s.framebuffer);
     glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+    glClearColor(s.clear_color[0], s.clear_color[1], s.clear_color[2], s.clear_color[3]);
     SetEnabled(GL_DEPTH_TEST, s.depth_test);
     SetEnabled(GL_SCISSOR_TEST, s.scissor_test);
     SetEnabled(GL_BLEND, s.blend);
@@ -284,6 +304,137 @@ static void RestoreState(const SavedState& s)
     glUseProgram((GLuint)s.program);
     glBindBuffer(GL_ARRAY_BUFFER, (GLuint)s.array_buffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, (GLuint)s.element_buffer);
+}
+
+// The kept picture's program: positions in pixels, the picture's colours as
+// they are (premultiplied).
+static const char* const PICTURE_VS =
+    "#version 120\n"
+    "uniform mat4 projection;\n"
+    "attribute vec3 vertex;\n"
+    "attribute vec2 tex_coord;\n"
+    "varying vec2 v_tex_coord;\n"
+    "void main() { v_tex_coord = tex_coord; gl_Position = projection * vec4(vertex, 1.0); }\n";
+static const char* const PICTURE_FS =
+    "#version 120\n"
+    "uniform sampler2D picture;\n"
+    "varying vec2 v_tex_coord;\n"
+    "void main() { gl_FragColor = texture2D(picture, v_tex_coord); }\n";
+
+static GLuint CompileStage(GLenum type, const char* source)
+{
+    GLuint stage = glCreateShader(type);
+    glShaderSource(stage, 1, &source, nullptr);
+    glCompileShader(stage);
+    GLint ok = 0;
+    glGetShaderiv(stage, GL_COMPILE_STATUS, &ok);
+    if (ok) return stage;
+    glDeleteShader(stage);
+    return 0;
+}
+
+// Made on first use; 0 when it cannot be (the batch is then drawn as it is).
+static GLuint PictureProgram()
+{
+    static bool tried = false;
+    if (tried) return picture_program;
+    tried = true;
+    GLuint vs = CompileStage(GL_VERTEX_SHADER, PICTURE_VS), fs = CompileStage(GL_FRAGMENT_SHADER, PICTURE_FS);
+    if (vs && fs) {
+        GLuint program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (ok) picture_program = program;
+        else glDeleteProgram(program);
+    }
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    picture_quad = vertex_buffer_new("vertex:3f,tex_coord:2f,color:4f");
+    return picture_program;
+}
+
+// The console shader's uniforms for drawing in pixels of a w x h target.
+static void UseTextProgram(int w, int h)
+{
+    mat4 identity, ortho;
+    mat4_set_identity(&identity);
+    mat4_set_orthographic(&ortho, 0.0f, (float)w, 0.0f, (float)h, -1.0f, 1.0f);
+    glUseProgram(shader);
+    glUniform1i(glGetUniformLocation(shader, "texture"), 0);
+    glUniformMatrix4fv(glGetUniformLocation(shader, "model"), 1, GL_FALSE, identity.data);
+    glUniformMatrix4fv(glGetUniformLocation(shader, "view"), 1, GL_FALSE, identity.data);
+    glUniformMatrix4fv(glGetUniformLocation(shader, "projection"), 1, GL_FALSE, ortho.data);
+}
+
+// Draws the kept batch into kept_texture (made or resized to fit). False
+// when that cannot be done.
+static bool DrawKeptPicture(GLint framebuffer)
+{
+    int w = g_WindowWidth, h = (int)std::ceil(kept_top);
+    if (w <= 0 || h <= 0 || !PictureProgram()) return false;
+    if (!kept_framebuffer) {
+        glGenFramebuffersEXT(1, &kept_framebuffer);
+        glGenTextures(1, &kept_texture);
+    }
+    if (w != kept_width || h != kept_height) {
+        glBindTexture(GL_TEXTURE_2D, kept_texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, kept_framebuffer);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, kept_texture, 0);
+        kept_width = w;
+        kept_height = h;
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, kept_framebuffer);
+    bool complete = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    if (complete) {
+        glViewport(0, 0, w, h);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // Colours premultiplied by their opacity, opacity over opacity.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glBindTexture(GL_TEXTURE_2D, overlay_atlas->id);
+        UseTextProgram(w, h);
+        vertex_buffer_render(kept, GL_TRIANGLES);
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)framebuffer);
+    glViewport(0, 0, g_WindowWidth, g_WindowHeight);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    return complete;
+}
+
+static void ShowKeptPicture()
+{
+    vertex_buffer_clear(picture_quad);
+    static const texture_glyph_t whole = [] {
+        texture_glyph_t g{};
+        g.s0 = 0.0f;
+        g.t0 = 1.0f;
+        g.s1 = 1.0f;
+        g.t1 = 0.0f;
+        return g;
+    }();
+    vertex_buffer_t* saved = target;
+    target = picture_quad;
+    AddQuad(0.0f, (float)kept_height, (float)kept_width, 0.0f, &whole, TEXT);
+    target = saved;
+    mat4 ortho;
+    mat4_set_orthographic(&ortho, 0.0f, (float)g_WindowWidth, 0.0f, (float)g_WindowHeight, -1.0f, 1.0f);
+    glUseProgram(picture_program);
+    glUniform1i(glGetUniformLocation(picture_program, "picture"), 0);
+    glUniformMatrix4fv(glGetUniformLocation(picture_program, "projection"), 1, GL_FALSE, ortho.data);
+    glBindTexture(GL_TEXTURE_2D, kept_texture);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    vertex_buffer_render(picture_quad, GL_TRIANGLES);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Its arrays stay enabled after drawing, at this program's locations:
+    // the next batch, drawn with another program, must not read them.
+    for (int i = 0; i < MAX_VERTEX_ATTRIBUTE && picture_quad->attributes[i]; i++)
+        if (picture_quad->attributes[i]->index != (GLuint)-1) glDisableVertexAttribArray(picture_quad->attributes[i]->index);
 }
 
 void OverlayDraw(const std::vector<OverlayLine>& lines)
@@ -305,16 +456,12 @@ void OverlayFlush()
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    bool kept_now = kept_shown && vertex_buffer_size(kept) > 0;
+    if (kept_now && !kept_drawn) kept_drawn = DrawKeptPicture(saved.framebuffer);
+    if (kept_now && kept_drawn) ShowKeptPicture();
     glBindTexture(GL_TEXTURE_2D, overlay_atlas->id);
-    glUseProgram(shader);
-    mat4 identity, ortho;
-    mat4_set_identity(&identity);
-    mat4_set_orthographic(&ortho, 0.0f, (float)g_WindowWidth, 0.0f, (float)g_WindowHeight, -1.0f, 1.0f);
-    glUniform1i(glGetUniformLocation(shader, "texture"), 0);
-    glUniformMatrix4fv(glGetUniformLocation(shader, "model"), 1, GL_FALSE, identity.data);
-    glUniformMatrix4fv(glGetUniformLocation(shader, "view"), 1, GL_FALSE, identity.data);
-    glUniformMatrix4fv(glGetUniformLocation(shader, "projection"), 1, GL_FALSE, ortho.data);
-    if (kept_shown && vertex_buffer_size(kept) > 0) vertex_buffer_render(kept, GL_TRIANGLES);
+    UseTextProgram(g_WindowWidth, g_WindowHeight);
+    if (kept_now && !kept_drawn) vertex_buffer_render(kept, GL_TRIANGLES);
     if (vertex_buffer_size(buffer) > 0) vertex_buffer_render(buffer, GL_TRIANGLES);
     RestoreState(saved);
 }
