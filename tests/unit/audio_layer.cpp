@@ -403,6 +403,58 @@ TEST(AudioLayerCapture, ASeekWhilePlayingIsHeardFromItsPointAfterTheHeldBlock)
     EXPECT_LE((found - written_at_seek / 2) / 2, 2u * 1024u);
 }
 
+// A grain: 40 ms of the stream from a position, heard whole in its middle,
+// faded in and out at its edges, and nothing after it.
+TEST(AudioLayerCapture, AGrainPlaysItsSpanWithFadedEdgesAndStops)
+{
+    std::string capture = TempDir() + "/grain.raw";
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv file("SDL_DISKAUDIOFILE", capture.c_str());
+    ScopedEnv delay("SDL_DISKAUDIODELAY", "5");
+    std::string path = ToneMP3("tone2.mp3", 2.0);
+    ASSERT_TRUE(BASS_Init(-1, RATE, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    DWORD stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+    ASSERT_NE(stream, 0u);
+    const QWORD at = BYTES_PER_SECOND / 2 + 4 * 77;
+    const DWORD bytes = 40 * 44100 / 1000 * 4;
+    EXPECT_FALSE(AudioPlayGrain(stream, BASS_ChannelGetLength(stream, BASS_POS_BYTE) + 4, bytes));
+    ASSERT_TRUE(AudioPlayGrain(stream, at, bytes));
+    SleepMs(400);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), at + bytes);   // stopped by itself
+    ASSERT_TRUE(BASS_Free());
+
+    std::vector<int16_t> reference = DecodeReference(path);
+    std::ifstream in(capture, std::ios::binary);
+    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> heard(raw.size() / 2);
+    memcpy(heard.data(), raw.data(), heard.size() * 2);
+    size_t first = 0, last = heard.size();
+    while (first < heard.size() && heard[first] == 0) first++;
+    while (last > first && heard[last - 1] == 0) last--;
+    ASSERT_LT(first, heard.size()) << "nothing was heard";
+    first -= first % 2;
+    // Its length, give or take the fades' silent first and last samples.
+    EXPECT_NEAR((double)(last - first) / 2, bytes / 4.0, 16.0);
+    // The middle, away from the fades, is the stream's own sound there
+    // (where the grain begins among the first quiet samples is found by
+    // matching).
+    const int16_t* expected = reference.data() + at / 2;
+    const long fade = 220 * 2;   // 5 ms, both channels
+    long best = 1L << 30;
+    for (long shift = -16; shift <= 16; shift += 2) {
+        long off = 0;
+        for (long i = fade; i + fade < (long)bytes / 2; i++) {
+            long k = (long)first + shift + i;
+            off += k < 0 || k >= (long)heard.size() || heard[(size_t)k] != expected[i];
+        }
+        best = std::min(best, off);
+    }
+    EXPECT_EQ(best, 0) << "the grain's middle is not the stream's sound";
+    // And the edges rise from and fall to silence.
+    EXPECT_LT(std::abs(heard[first]), 2000);
+    EXPECT_LT(std::abs(heard[last - 1]), 2000);
+}
+
 // Device 0 plays without a sound card: no audio driver is asked for, and a
 // playing stream's position runs with the steady clock exactly as a device's
 // would, through pause, resume, a seek and the end.
