@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/dataroot.h"
 #include "engine/core/frameloop.h"
 #include "engine/core/playlist.h"
 #include "engine/core/soundtrack.h"
@@ -249,10 +250,12 @@ void StudioNextBookmark()
 // Saves the held picture, named by the music time it shows.
 void StudioSaveNow()
 {
+    // Under out/ in the folder the program was started in, like every path
+    // on its command line (the data may be elsewhere).
     char path[64];
     snprintf(path, sizeof path, "out/studio-%.3f.png", Seconds());
     std::string error;
-    if (SaveHeldPicture(path, &error))
+    if (SaveHeldPicture(FromStartFolder(path), &error))
         printf("studio: saved %s\n", path);
     else
         printf("studio: save failed: %s: %s\n", path, error.c_str());
