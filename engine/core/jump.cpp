@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <malloc.h>
 
 #include "engine/core/playlist.h"
 #include "engine/core/soundtrack.h"
@@ -47,6 +48,11 @@ bool StartAgainAtEnd()
     JumpTo(0.0f);
     // The soundtrack stopped by itself at its end: play it again.
     ResumeMusic();
+    // The show keeps freed memory in its heap for the driver's per-draw
+    // blocks (KeepFreedMemory); what the round before freed for good (the
+    // video's decoder, opened again for its next play) is handed back here,
+    // so that an installation's rounds do not each leave more behind.
+    malloc_trim(0);
     round += 1;
     printf("--- VORNAK ENGINE: the end; the show starts again (round %d)\n", round);
     return true;

@@ -45,19 +45,9 @@ std::string ShellOutput(const std::string& command)
     return out;
 }
 
-// Reads the program's output until a standard output line starting with
-// prefix appears after position *seen; returns it (empty if none in time).
-std::string NextLine(ChildProcess* run, size_t* seen, const std::string& prefix, double seconds = 60)
+std::string NextLine(ChildProcess* run, size_t* seen, const std::string& prefix)
 {
-    for (double waited = 0; waited < seconds; waited += 0.1) {
-        for (size_t end; (end = run->out.find('\n', *seen)) != std::string::npos;) {
-            std::string line = run->out.substr(*seen, end - *seen);
-            *seen = end + 1;
-            if (line.rfind(prefix, 0) == 0) return line;
-        }
-        ReadOutputFor(run, 0.1);
-    }
-    return "";
+    return NextLineStartingWith(run, seen, prefix);
 }
 
 double SecondsIn(const std::string& line, const char* format)

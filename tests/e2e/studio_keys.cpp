@@ -83,15 +83,7 @@ struct Studio {
     // with prefix; empty if none comes in time. Lines passed over are done.
     std::string Next(const std::string& prefix, double seconds = 60)
     {
-        for (double waited = 0; waited < seconds; waited += 0.1) {
-            for (size_t end; (end = run.out.find('\n', seen)) != std::string::npos;) {
-                std::string line = run.out.substr(seen, end - seen);
-                seen = end + 1;
-                if (line.rfind(prefix, 0) == 0) return line;
-            }
-            ReadOutputFor(&run, 0.1);
-        }
-        return "";
+        return NextLineStartingWith(&run, &seen, prefix, seconds);
     }
     void Key(const std::string& keysym)
     {

@@ -120,6 +120,19 @@ int RunShell(const std::string& command)
     return WIFEXITED(r) ? WEXITSTATUS(r) : 128 + WTERMSIG(r);
 }
 
+std::string NextLineStartingWith(ChildProcess* child, size_t* seen, const std::string& prefix, double seconds)
+{
+    for (double waited = 0; waited < seconds; waited += 0.1) {
+        for (size_t end; (end = child->out.find('\n', *seen)) != std::string::npos;) {
+            std::string line = child->out.substr(*seen, end - *seen);
+            *seen = end + 1;
+            if (line.rfind(prefix, 0) == 0) return line;
+        }
+        ReadOutputFor(child, 0.1);
+    }
+    return "";
+}
+
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
 {
     std::vector<std::string> lines;

@@ -37,5 +37,11 @@ int RunShell(const std::string& command);
 // it cannot be read.
 long ResidentKb(int pid = 0);
 
+// Reads the child's output until a standard output line after position
+// *seen starts with prefix, and returns it; the lines passed over are done
+// (*seen moves past them). Empty when none comes in time.
+std::string NextLineStartingWith(ChildProcess* child, size_t* seen, const std::string& prefix,
+                                 double seconds = 60);
+
 // The lines of text that start with prefix, in order.
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix);
