@@ -215,7 +215,8 @@ static void SendAccent(int slot, int value)
 
 static void SendSubscriptions()
 {
-    if (OscSubscriberCount() == 0) return;
+    // Scene 0 is the loader, which the show phase has left by its first step.
+    if (OscSubscriberCount() == 0 || current_scene == 0) return;
     if (current_scene != sent_scene) {
         sent_scene = current_scene;
         OscSendScene(current_scene);
