@@ -337,5 +337,12 @@ const char* ShowUsage()
            "  Q, Escape       quit\n"
            "The studio watches data/shaders/, data/gfx/, data/music/mapping.txt and\n"
            "data/music/music.mid and reloads a file once it has been quiet for 100 ms.\n"
-           "It writes one line on standard output for every action (\"studio: ...\").\n";
+           "It writes one line on standard output for every action (\"studio: ...\").\n"
+           "\n"
+           "OSC addresses (--osc): in the studio /vornak/jump SECONDS, /vornak/pause,\n"
+           "/vornak/play, /vornak/scene N, /vornak/loop [0|1], /vornak/step -1|1,\n"
+           "/vornak/reload, /vornak/save, /vornak/overlay [0|1]; in the studio and the\n"
+           "show /vornak/slot N VALUE [trig|param], /vornak/subscribe [PORT] (then\n"
+           "/vornak/scene, /vornak/accent and /vornak/time come back) and\n"
+           "/vornak/unsubscribe [PORT].\n";
 }
