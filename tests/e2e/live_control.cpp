@@ -289,7 +289,7 @@ TEST_F(LiveControl, OutsideTheStudioOscOnlySetsSlotsAndSubscribes)
         osc.SendInt("/vornak/subscribe", osc.port);
         scene = osc.Next("/vornak/scene", 1.0);
     }
-    EXPECT_EQ(scene, "/vornak/scene 1") << p.run.out;
+    ASSERT_EQ(scene, "/vornak/scene 1") << p.run.out << p.run.err;
 
     osc.SendFloat("/vornak/jump", 200.0f);
     std::string refused = p.Next("live: osc ");
