@@ -272,13 +272,12 @@ double TaskCPU(const std::string& tid)
     return (std::stod(fields[11]) + std::stod(fields[12])) / (double)sysconf(_SC_CLK_TCK);
 }
 
-std::set<std::string> threads_before_live;
+// The threads that opening the live layer's ports and server started.
+std::set<std::string> live_threads;
 
 void MeasureIdle()
 {
-    std::set<std::string> live;
-    for (const std::string& t : Threads())
-        if (!threads_before_live.count(t)) live.insert(t);
+    const std::set<std::string>& live = live_threads;
 
     // The show's own frame, for scale.
     Figures frame_cpu;
@@ -350,12 +349,14 @@ int RunInProcess(int argc, char** argv)
     options.chase_mtc = mode == "chase";
     options.chase_offset = OFFSET_MS / 1000.0;
     if (mode == "idle") options.osc_port = 47123;
-    threads_before_live = Threads();
+    std::set<std::string> before = Threads();
     std::string error;
     if (!LiveOpen(options, &error)) {
         fprintf(report, "%s: %s\n", mode.c_str(), error.c_str());
         return 1;
     }
+    for (const std::string& t : Threads())
+        if (!before.count(t)) live_threads.insert(t);
     StudioConfigure(0.0f, false);
     return StartShow(argc, argv, Run);
 }

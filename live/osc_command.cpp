@@ -3,6 +3,7 @@
 #include <lo/lo.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -19,15 +20,26 @@ static std::string Shown(const char* path, size_t length)
     return text;
 }
 
+// An argument's bytes as a T. liblo's arguments lie in the message at its
+// 4-byte alignment, not at lo_arg's 8: they are copied, never read through
+// the union.
+template <class T>
+static T Read(const lo_arg* arg)
+{
+    T value;
+    memcpy(&value, (const void*)arg, sizeof value);
+    return value;
+}
+
 // One numeric argument as a double; false for other types and for values
 // that are not finite.
 static bool Number(char type, const lo_arg* arg, double* value)
 {
     switch (type) {
-    case LO_INT32: *value = arg->i; break;
-    case LO_INT64: *value = (double)arg->h; break;
-    case LO_FLOAT: *value = arg->f; break;
-    case LO_DOUBLE: *value = arg->d; break;
+    case LO_INT32: *value = Read<int32_t>(arg); break;
+    case LO_INT64: *value = (double)Read<int64_t>(arg); break;
+    case LO_FLOAT: *value = Read<float>(arg); break;
+    case LO_DOUBLE: *value = Read<double>(arg); break;
     default: return false;
     }
     return std::isfinite(*value);
@@ -87,7 +99,7 @@ static bool Slot(const Arguments& a, OscCommand* c, std::string* why)
     if (a.count == 3) {
         char t = a.types[2];
         if (t == LO_STRING || t == LO_SYMBOL) {
-            const char* name = t == LO_STRING ? &a.argv[2]->s : &a.argv[2]->S;
+            const char* name = (const char*)a.argv[2];
             if (strcmp(name, "trig") == 0) c->type = 0;
             else if (strcmp(name, "param") == 0) c->type = 1;
             else return Fail(why, "the type must be trig or param");

@@ -30,6 +30,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// An argument of a received message: liblo's arguments are 4-byte aligned,
+// lo_arg wants 8, so they are copied out.
+template <class T>
+T Arg(const lo_arg* arg)
+{
+    T value;
+    memcpy(&value, (const void*)arg, sizeof value);
+    return value;
+}
+
 const std::string kVornak = VORNAK_BINARY_DIR "/vornak";
 
 double NowSeconds()
@@ -127,8 +137,8 @@ struct OscClient {
             lo_arg** argv = lo_message_get_argv(m);
             for (int k = 0; types && types[k]; k++) {
                 char value[32];
-                if (types[k] == LO_INT32) snprintf(value, sizeof value, " %d", argv[k]->i);
-                else if (types[k] == LO_FLOAT) snprintf(value, sizeof value, " %.3f", argv[k]->f);
+                if (types[k] == LO_INT32) snprintf(value, sizeof value, " %d", Arg<int32_t>(argv[k]));
+                else if (types[k] == LO_FLOAT) snprintf(value, sizeof value, " %.3f", Arg<float>(argv[k]));
                 else snprintf(value, sizeof value, " ?");
                 text += value;
             }

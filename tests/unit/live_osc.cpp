@@ -21,6 +21,16 @@
 
 namespace {
 
+// An argument of a received message: liblo's arguments are 4-byte aligned,
+// lo_arg wants 8, so they are copied out.
+template <class T>
+T Arg(const lo_arg* arg)
+{
+    T value;
+    memcpy(&value, (const void*)arg, sizeof value);
+    return value;
+}
+
 std::vector<char> Packet(const char* path, const std::function<void(lo_message)>& add)
 {
     lo_message m = lo_message_new();
@@ -187,8 +197,8 @@ struct Client {
         const char* types = lo_message_get_types(m);
         lo_arg** argv = lo_message_get_argv(m);
         for (int k = 0; types && types[k]; k++) {
-            if (types[k] == LO_INT32) text += " " + std::to_string(argv[k]->i);
-            if (types[k] == LO_FLOAT) text += " " + std::to_string(argv[k]->f);
+            if (types[k] == LO_INT32) text += " " + std::to_string(Arg<int32_t>(argv[k]));
+            if (types[k] == LO_FLOAT) text += " " + std::to_string(Arg<float>(argv[k]));
         }
         lo_message_free(m);
         return text;
