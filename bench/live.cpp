@@ -59,6 +59,7 @@
 #include "studio/control.h"
 #include "studio/studio.h"
 #include "tests/support/jack.h"
+#include "tests/support/live_peers.h"
 #include "tests/support/process.h"
 
 namespace fs = std::filesystem;
@@ -160,47 +161,12 @@ void MeasureLatency()
 
 // --- chase ---
 
-// MIDI Time Code at 25 fps, on a steady beat, from tc_ms on.
-struct TimecodeSender {
-    std::thread thread;
-    std::atomic<bool> running{false};
-    double base_ms = 0.0, base_steady = 0.0;
-
-    void Start(double tc_ms)
-    {
-        Stop();
-        base_ms = tc_ms;
-        base_steady = NowMs();
-        running = true;
-        thread = std::thread([this] { Run(); });
-    }
-    void Stop()
-    {
-        running = false;
-        if (thread.joinable()) thread.join();
-    }
-    double Now() const { return base_ms + (NowMs() - base_steady); }
-    void Run()
-    {
-        for (long q = 0; running; q++) {
-            double due = base_steady + q * 10.0;
-            std::this_thread::sleep_for(std::chrono::microseconds((long)((due - NowMs()) * 1000.0)));
-            long frame = (long)(base_ms / 40.0) + (q - q % 8) / 4;
-            int piece = (int)(q % 8);
-            int f = (int)(frame % 25), s = (int)(frame / 25 % 60), m = (int)(frame / 1500 % 60),
-                h = (int)(frame / 90000 % 24);
-            const int nibbles[8] = {f & 15, f >> 4, s & 15, s >> 4, m & 15, m >> 4, h & 15, (h >> 4) | 1 << 1};
-            std::vector<unsigned char> message = {0xF1, (unsigned char)(piece << 4 | nibbles[piece])};
-            sender->sendMessage(&message);
-        }
-    }
-};
-
 const double OFFSET_MS = -3600000.0;   // --chase-offset -3600
 
 void MeasureChase()
 {
     TimecodeSender tc;
+    tc.out = sender.get();
     Figures lock;
     const double starts[] = {3630000.0, 3700000.0, 3660000.0, 3800000.0, 3620000.0, 3750000.0, 3640000.0, 3690000.0};
     for (double start : starts) {

@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <RtMidi.h>
-#include <arpa/inet.h>
 #include <lo/lo.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -24,28 +22,18 @@
 #include <vector>
 
 #include "tests/support/jack.h"
+#include "tests/support/live_peers.h"
 #include "tests/support/process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// An argument of a received message: liblo's arguments are 4-byte aligned,
-// lo_arg wants 8, so they are copied out.
-template <class T>
-T Arg(const lo_arg* arg)
-{
-    T value;
-    memcpy(&value, (const void*)arg, sizeof value);
-    return value;
-}
-
 const std::string kVornak = VORNAK_BINARY_DIR "/vornak";
 
 double NowSeconds()
 {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return PeerNowSeconds();
 }
 
 // A show folder whose mapping file has live rows; the rest of the data linked.
@@ -67,83 +55,32 @@ std::string MakeShowFolder()
     return dir;
 }
 
-// A UDP port that was free a moment ago.
-int FreePort()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (sockaddr*)&a, sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, (sockaddr*)&a, &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 // An OSC client: liblo sends to the program; a socket of its own on
-// 127.0.0.1 receives what the program sends to subscribers.
+// 127.0.0.1 receives what the program sends to subscribers, and sends what
+// liblo would not.
 struct OscClient {
     lo_address program = nullptr;
-    int fd = -1;
-    int port = 0;
+    int program_port = 0;
+    OscSocket socket;
 
-    explicit OscClient(int program_port)
+    explicit OscClient(int port) : program_port(port)
     {
-        program = lo_address_new("127.0.0.1", std::to_string(program_port).c_str());
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, (sockaddr*)&a, sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd, (sockaddr*)&a, &n);
-        port = ntohs(a.sin_port);
+        program = lo_address_new("127.0.0.1", std::to_string(port).c_str());
     }
-    ~OscClient()
-    {
-        lo_address_free(program);
-        close(fd);
-    }
+    ~OscClient() { lo_address_free(program); }
     void Send(const char* path) { lo_send(program, path, ""); }
     void SendInt(const char* path, int v) { lo_send(program, path, "i", v); }
     void SendFloat(const char* path, float v) { lo_send(program, path, "f", v); }
     void SendInts(const char* path, int a, int b) { lo_send(program, path, "ii", a, b); }
     void SendString(const char* path, const char* s) { lo_send(program, path, "s", s); }
-    void SendRaw(const std::vector<char>& bytes)
-    {
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons((uint16_t)atoi(lo_address_get_port(program)));
-        sendto(fd, bytes.data(), bytes.size(), 0, (sockaddr*)&a, sizeof a);
-    }
-    // The next received message (within seconds) that starts with prefix,
-    // as "path arg arg"; earlier ones are passed over. Empty if none came.
+    void SendRaw(const std::vector<char>& bytes) { socket.Send(program_port, bytes); }
+    // The next received message (within seconds) that starts with prefix;
+    // earlier ones are passed over. Empty if none came.
     std::string Next(const std::string& prefix, double seconds = 10)
     {
-        double end = NowSeconds() + seconds;
-        while (NowSeconds() < end) {
-            pollfd p = {fd, POLLIN, 0};
-            if (poll(&p, 1, 50) != 1) continue;
-            char buffer[512];
-            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) continue;
-            int result = 0;
-            lo_message m = lo_message_deserialise(buffer, (size_t)n, &result);
-            if (!m) continue;
-            std::string text = buffer;
-            const char* types = lo_message_get_types(m);
-            lo_arg** argv = lo_message_get_argv(m);
-            for (int k = 0; types && types[k]; k++) {
-                char value[32];
-                if (types[k] == LO_INT32) snprintf(value, sizeof value, " %d", Arg<int32_t>(argv[k]));
-                else if (types[k] == LO_FLOAT) snprintf(value, sizeof value, " %.3f", Arg<float>(argv[k]));
-                else snprintf(value, sizeof value, " ?");
-                text += value;
-            }
-            lo_message_free(m);
-            if (text.rfind(prefix, 0) == 0) return text;
+        for (double end = NowSeconds() + seconds; NowSeconds() < end;) {
+            std::string text = socket.Receive(std::min(0.05, end - NowSeconds()));
+            if (!text.empty() && text.rfind(prefix, 0) == 0) return text;
         }
         return "";
     }
@@ -219,7 +156,7 @@ protected:
 
 TEST_F(LiveControl, TheStudioTakesPadsControllersAndEveryOscAction)
 {
-    int port = FreePort();
+    int port = FreeUdpPort();
     Program p;
     ASSERT_TRUE(Start(&p, {"--studio", "--from", "186", "--midi-in", "vornak-pads:out", "--osc", std::to_string(port)}));
     EXPECT_EQ(p.Next("studio: midi in"), "studio: midi in vornak-pads:out");
@@ -227,7 +164,7 @@ TEST_F(LiveControl, TheStudioTakesPadsControllersAndEveryOscAction)
     ASSERT_EQ(p.Next("studio: at "), "studio: at 186.000 s, scene 4") << p.run.err;
 
     OscClient osc(port);
-    osc.SendInt("/vornak/subscribe", osc.port);
+    osc.SendInt("/vornak/subscribe", osc.socket.port);
     EXPECT_EQ(osc.Next("/vornak/scene"), "/vornak/scene 4");
     // Ten times a second, the music time.
     double first = SecondsOf(osc.Next("/vornak/time"), "/vornak/time %lf");
@@ -287,7 +224,7 @@ TEST_F(LiveControl, TheStudioTakesPadsControllersAndEveryOscAction)
 
 TEST_F(LiveControl, OutsideTheStudioOscOnlySetsSlotsAndSubscribes)
 {
-    int port = FreePort();
+    int port = FreeUdpPort();
     Program p;
     ASSERT_TRUE(Start(&p, {"--midi-in", "pads", "--osc", std::to_string(port)}));
     EXPECT_EQ(p.Next("live: midi in"), "live: midi in vornak-pads:out");
@@ -296,7 +233,7 @@ TEST_F(LiveControl, OutsideTheStudioOscOnlySetsSlotsAndSubscribes)
     // The show answers once its show phase has begun.
     std::string scene;
     for (int i = 0; i < 120 && scene.empty(); i++) {
-        osc.SendInt("/vornak/subscribe", osc.port);
+        osc.SendInt("/vornak/subscribe", osc.socket.port);
         scene = osc.Next("/vornak/scene", 1.0);
     }
     ASSERT_EQ(scene, "/vornak/scene 1") << p.run.out << p.run.err;
@@ -315,47 +252,6 @@ TEST_F(LiveControl, OutsideTheStudioOscOnlySetsSlotsAndSubscribes)
 
     p.Quit();
 }
-
-// Sends MIDI Time Code at 25 fps on its own thread: quarter frames on a
-// steady beat from a given timecode time on, until told to stop.
-struct TimecodeSender {
-    RtMidiOut* out;
-    std::thread thread;
-    std::atomic<bool> running{false};
-    std::mutex lock;
-    double base_ms = 0.0;      // the timecode time at base_steady
-    double base_steady = 0.0;
-
-    void Start(double tc_ms)
-    {
-        Stop();
-        base_ms = tc_ms;
-        base_steady = NowSeconds();
-        running = true;
-        thread = std::thread([this] { Run(); });
-    }
-    void Stop()
-    {
-        running = false;
-        if (thread.joinable()) thread.join();
-    }
-    // The timecode time now (while running).
-    double Now() const { return base_ms + (NowSeconds() - base_steady) * 1000.0; }
-    void Run()
-    {
-        const double quarter = 10.0;   // ms at 25 fps
-        for (long q = 0; running; q++) {
-            double due = base_steady + q * quarter / 1000.0;
-            std::this_thread::sleep_for(std::chrono::duration<double>(due - NowSeconds()));
-            long sequence_frame = (long)(base_ms / 40.0) + (q - q % 8) / 4;
-            int piece = (int)(q % 8);
-            int f = (int)(sequence_frame % 25), s = (int)(sequence_frame / 25 % 60);
-            int m = (int)(sequence_frame / 1500 % 60), h = (int)(sequence_frame / 90000 % 24);
-            const int nibbles[8] = {f & 15, f >> 4, s & 15, s >> 4, m & 15, m >> 4, h & 15, (h >> 4) | 1 << 1};
-            SendMidi(out, {0xF1, (unsigned char)(piece << 4 | nibbles[piece])});
-        }
-    }
-};
 
 // The time the quarter frames received from the program name (25 fps or
 // any rate), assembled in this test.

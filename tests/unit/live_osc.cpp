@@ -3,10 +3,7 @@
 // what subscribers get, and refusals logged once per address per second.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <lo/lo.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -18,18 +15,9 @@
 
 #include "live/osc.h"
 #include "live/osc_command.h"
+#include "tests/support/live_peers.h"
 
 namespace {
-
-// An argument of a received message: liblo's arguments are 4-byte aligned,
-// lo_arg wants 8, so they are copied out.
-template <class T>
-T Arg(const lo_arg* arg)
-{
-    T value;
-    memcpy(&value, (const void*)arg, sizeof value);
-    return value;
-}
 
 std::vector<char> Packet(const char* path, const std::function<void(lo_message)>& add)
 {
@@ -158,53 +146,6 @@ TEST(LiveOsc, PacketsThatAreNoMessagesAreRefused)
     }
 }
 
-// A UDP socket of the test's on 127.0.0.1.
-struct Client {
-    int fd = -1;
-    int port = 0;
-    Client()
-    {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, (sockaddr*)&a, sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd, (sockaddr*)&a, &n);
-        port = ntohs(a.sin_port);
-    }
-    ~Client() { close(fd); }
-    void Send(int to, const std::vector<char>& packet)
-    {
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons((uint16_t)to);
-        sendto(fd, packet.data(), packet.size(), 0, (sockaddr*)&a, sizeof a);
-    }
-    // The next message received within a second, as "path args".
-    std::string Receive()
-    {
-        pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, 1000) != 1) return "";
-        char buffer[512];
-        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) return "";
-        int result = 0;
-        lo_message m = lo_message_deserialise(buffer, (size_t)n, &result);
-        if (!m) return "malformed";
-        std::string text = buffer;
-        const char* types = lo_message_get_types(m);
-        lo_arg** argv = lo_message_get_argv(m);
-        for (int k = 0; types && types[k]; k++) {
-            if (types[k] == LO_INT32) text += " " + std::to_string(Arg<int32_t>(argv[k]));
-            if (types[k] == LO_FLOAT) text += " " + std::to_string(Arg<float>(argv[k]));
-        }
-        lo_message_free(m);
-        return text;
-    }
-};
-
 TEST(LiveOsc, TheServerReceivesOnLoopbackAndSubscribersAreBounded)
 {
     std::string error;
@@ -212,7 +153,7 @@ TEST(LiveOsc, TheServerReceivesOnLoopbackAndSubscribersAreBounded)
     int port = OscBoundPort();
     ASSERT_GT(port, 0);
 
-    Client client;
+    OscSocket client;
     std::vector<char> packet;
     OscPeer from;
     EXPECT_FALSE(OscReceive(&packet, &from));   // nothing waits: no waiting
@@ -227,9 +168,9 @@ TEST(LiveOsc, TheServerReceivesOnLoopbackAndSubscribersAreBounded)
     OscSendScene(5);
     OscSendAccent(0, 65);
     OscSendTime(190.25);
-    EXPECT_EQ(client.Receive(), "/vornak/scene 5");
-    EXPECT_EQ(client.Receive(), "/vornak/accent 0 65");
-    EXPECT_EQ(client.Receive(), "/vornak/time 190.250000");
+    EXPECT_EQ(client.Receive(1.0), "/vornak/scene 5");
+    EXPECT_EQ(client.Receive(1.0), "/vornak/accent 0 65");
+    EXPECT_EQ(client.Receive(1.0), "/vornak/time 190.250");
 
     // Seven more ports of the same host fill the list; the ninth is refused.
     for (int p = 1; p <= 7; p++) EXPECT_TRUE(OscSubscribe(from, 40000 + p));
@@ -242,7 +183,7 @@ TEST(LiveOsc, TheServerReceivesOnLoopbackAndSubscribersAreBounded)
     EXPECT_FALSE(OscListening());
 
     // A port in use is refused with a reason.
-    Client blocker;
+    OscSocket blocker;
     EXPECT_FALSE(OscListen("127.0.0.1", blocker.port, &error));
     EXPECT_NE(error.find("cannot listen on 127.0.0.1 port " + std::to_string(blocker.port)), std::string::npos)
         << error;
