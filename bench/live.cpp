@@ -18,7 +18,7 @@
 //             output.
 //   idle      what an open MIDI port and OSC server cost while nothing comes:
 //             the CPU time of the threads that opening them started (RtMidi's
-//             JACK client, woken every period) per second, and one
+//             JACK client, woken every period) per second, over 30 s, and one
 //             LivePollFrame call, against the CPU time of one of the show's
 //             frames at 640 x 360.
 //
@@ -102,16 +102,27 @@ const double FRAME_MS = 1000.0 / 60.0;
 double next_frame = 0.0;
 
 // Waits for the next frame's time as the toolkit does, its idle callback
-// (a logic step) running in between; then draws the frame, finished.
-void NextFrame()
+// (a logic step) running in between.
+void WaitForFrame()
 {
     while (NowMs() < next_frame) {
         logic();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     next_frame = std::max(next_frame + FRAME_MS, NowMs());
+}
+
+// Draws the frame, finished.
+void DrawFrame()
+{
     StudioDisplay();
     glFinish();
+}
+
+void NextFrame()
+{
+    WaitForFrame();
+    DrawFrame();
 }
 
 void PlayFor(double ms)
@@ -145,8 +156,9 @@ void MeasureLatency()
         double sent = NowMs();
         sender->sendMessage(&note);
         for (;;) {
-            bool set = scene_shader_params[5] == expected;   // what the next frame draws with
-            NextFrame();
+            WaitForFrame();
+            bool set = scene_shader_params[5] == expected;   // what this frame draws with
+            DrawFrame();
             if (set) {
                 latency.Add(NowMs() - sent);
                 break;
@@ -167,7 +179,7 @@ void MeasureChase()
 {
     TimecodeSender tc;
     tc.out = sender.get();
-    Figures lock;
+    Figures lock, offsets;
     const double starts[] = {3630000.0, 3700000.0, 3660000.0, 3800000.0, 3620000.0, 3750000.0, 3640000.0, 3690000.0};
     for (double start : starts) {
         tc.Stop();
@@ -177,6 +189,7 @@ void MeasureChase()
         double locked = -1.0;
         while (NowMs() - begun < 2000.0) {
             NextFrame();
+            logic();   // the clock as it reads now, not before the frame was drawn
             double expected = tc.Now() + OFFSET_MS;
             if (!StudioControlPaused() && std::fabs(millis - expected) <= FRAME_MS) {
                 locked = NowMs() - begun;
@@ -184,8 +197,17 @@ void MeasureChase()
             }
         }
         if (locked >= 0) lock.Add(locked);
+        // Where this lock left the clock against the timecode.
+        Figures settled;
+        for (double end = NowMs() + 500.0; NowMs() < end;) {
+            NextFrame();
+            logic();
+            settled.Add(millis - (tc.Now() + OFFSET_MS));
+        }
+        offsets.Add(settled.At(0.5));
     }
     lock.Print("time to lock");
+    offsets.Print("music - timecode per lock");
 
     // Locked: the clock against the timecode at every logic step.
     Figures error, signed_error;
@@ -215,27 +237,14 @@ std::set<std::string> Threads()
     return tids;
 }
 
-// CPU seconds of a thread of this process.
+// CPU seconds of a thread of this process, to the nanosecond (the
+// scheduler's own count: /proc's tick counts are 10 ms coarse).
 double TaskCPU(const std::string& tid)
 {
-    std::ifstream in("/proc/self/task/" + tid + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0.0;
-    std::vector<std::string> fields;
-    std::string field;
-    for (size_t i = close + 2; i <= stat.size(); i++) {
-        if (i == stat.size() || stat[i] == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += stat[i];
-        }
-    }
-    // utime and stime are the 14th and 15th fields of the line, the 12th
-    // and 13th after the name.
-    if (fields.size() < 13) return 0.0;
-    return (std::stod(fields[11]) + std::stod(fields[12])) / (double)sysconf(_SC_CLK_TCK);
+    std::ifstream in("/proc/self/task/" + tid + "/schedstat");
+    double ns = 0.0;
+    in >> ns;
+    return ns * 1e-9;
 }
 
 // The threads that opening the live layer's ports and server started.
@@ -257,7 +266,7 @@ void MeasureIdle()
     double start_cpu = 0.0;
     for (const std::string& t : live) start_cpu += TaskCPU(t);
     double start = NowMs();
-    PlayFor(10000.0);
+    PlayFor(30000.0);
     double cpu = 0.0;
     for (const std::string& t : live) cpu += TaskCPU(t);
     double seconds = (NowMs() - start) / 1000.0;
@@ -405,7 +414,11 @@ int main(int argc, char** argv)
         }
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
-        if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) status = 1;
+        if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
+            printf("%s: the run ended with %s %d\n", m.c_str(), WIFEXITED(wstatus) ? "status" : "signal",
+                   WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus));
+            status = 1;
+        }
     }
     StopJackServer(&jack);
     fs::remove_all(show_dir);

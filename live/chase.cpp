@@ -23,6 +23,7 @@ static ChaseAction Place(Chase* chase, double target, bool play)
         return Act(CHASE_PAUSE_AT, chase->end_ms);
     }
     chase->state = CHASE_LOCKED;
+    chase->off_since_ms = -1.0;
     return Act(play ? CHASE_PLAY_AT : CHASE_JUMP, target);
 }
 
@@ -56,6 +57,16 @@ ChaseAction ChaseStep(Chase* chase, MtcDecoder* decoder, double now_ms, double m
         return Place(chase, target, true);
     }
     if (paused) return Place(chase, target, true);
-    if (std::fabs(music_ms - target) > tolerance) return Place(chase, target, false);
-    return Act(CHASE_NOTHING);
+    double difference = std::fabs(music_ms - target);
+    if (difference > tolerance) return Place(chase, target, false);
+    if (difference <= CHASE_FINE_MS) {
+        chase->off_since_ms = -1.0;
+        return Act(CHASE_NOTHING);
+    }
+    if (chase->off_since_ms < 0.0) chase->off_since_ms = now_ms;
+    if (now_ms - chase->off_since_ms < CHASE_FINE_AFTER_MS || now_ms - chase->last_jump_ms < CHASE_FINE_EVERY_MS)
+        return Act(CHASE_NOTHING);
+    chase->off_since_ms = -1.0;
+    chase->last_jump_ms = now_ms;
+    return Place(chase, target, false);
 }

@@ -317,6 +317,8 @@ TEST_F(LiveControl, TheStudioChasesTimecodeAndSendsItsOwn)
     expected = (sender.Now() - 3600000.0) / 1000.0;
     EXPECT_NEAR(SecondsOf(at, "studio: at %lf"), expected - 0.1, 0.2) << at;
     EXPECT_NE(at.find("scene 5"), std::string::npos) << at;
+    // A lock that landed over a video frame off is put right once, soon.
+    EXPECT_LE(p.During("studio: at ", 1.0).size(), 1u);
     EXPECT_EQ(p.During("studio: at ", 1.5), std::vector<std::string>{});
 
     // Its own time goes out as MTC: the listener reads what the show plays.

@@ -189,6 +189,37 @@ TEST(LiveMtc, TheChaseLocksFollowsJumpsAndPausesOnDropout)
     EXPECT_EQ(r.Step(20001.0, 60070.0, false), "pause at 120000");
 }
 
+TEST(LiveMtc, ALockMoreThanAVideoFrameOffIsPutRightOnceItLasts)
+{
+    ChaseRun r;
+    // Sequences of 01:00:10:00 on, one every 80 ms from 1000 ms, until end_ms.
+    long frame = TimecodeFrameNumber({1, 0, 10, 0, MTC_25});
+    double fed = 1000.0;
+    auto run_until = [&](double end_ms) {
+        for (; fed + 70.0 <= end_ms; fed += 80.0, frame += 2) r.Run(TimecodeOfFrame(frame, MTC_25), fed);
+    };
+    auto music = [&](double now, double late) { return now + 9000.0 - late; };   // 10070 at 1070
+    run_until(1070.0);
+    EXPECT_EQ(r.Step(1070.0, 0.0, true), "play at 10070");
+    // 20 ms late: left alone for 300 ms, then put right.
+    run_until(1150.0);
+    EXPECT_EQ(r.Step(1150.0, music(1150.0, 20.0), false), "nothing");
+    run_until(1390.0);
+    EXPECT_EQ(r.Step(1390.0, music(1390.0, 20.0), false), "nothing");
+    run_until(1470.0);
+    EXPECT_EQ(r.Step(1470.0, music(1470.0, 20.0), false), "jump 10470");
+    // Late again: not before two seconds have passed since.
+    run_until(2430.0);
+    EXPECT_EQ(r.Step(2430.0, music(2430.0, 20.0), false), "nothing");
+    run_until(3470.0);
+    EXPECT_EQ(r.Step(3470.0, music(3470.0, 20.0), false), "jump 12470");
+    // Within a video frame, nothing however long it lasts.
+    run_until(6990.0);
+    EXPECT_EQ(r.Step(6990.0, music(6990.0, 16.0), false), "nothing");
+    run_until(7710.0);
+    EXPECT_EQ(r.Step(7710.0, music(7710.0, 16.0), false), "nothing");
+}
+
 TEST(LiveMtc, ATimecodeOutsideTheShowHoldsItAtTheEdge)
 {
     ChaseRun r;
