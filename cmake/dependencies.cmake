@@ -16,6 +16,10 @@ pkg_check_modules(EBUR128  REQUIRED IMPORTED_TARGET libebur128)
 pkg_check_modules(X11      REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(FFMPEG   REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
 pkg_check_modules(SMF      IMPORTED_TARGET smf)
+# Live input and sync (live/): MIDI through RtMidi on ALSA and JACK, OSC.
+pkg_check_modules(RTMIDI   REQUIRED IMPORTED_TARGET rtmidi)
+pkg_check_modules(LIBLO    REQUIRED IMPORTED_TARGET liblo)
+pkg_check_modules(JACK     REQUIRED IMPORTED_TARGET jack)
 find_library(MP3LAME_LIBRARY mp3lame REQUIRED)
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
 

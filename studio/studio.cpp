@@ -19,6 +19,7 @@
 #include "engine/timeline/params.h"
 #include "oggplayer/oggplayer.h"
 #include "engine/core/jump.h"
+#include "studio/control.h"
 #include "studio/overlay.h"
 #include "studio/picture.h"
 #include "studio/envelope.h"
@@ -67,6 +68,7 @@ static std::vector<OverlayLine> StudioOverlayLines()
         state += "  loop scene " + std::to_string(session.loop_scene);
     }
     lines.push_back({state, false});
+    if (studio_live_line && *studio_live_line()) lines.push_back({studio_live_line(), false});
     if (!session.reload_line.empty()) lines.push_back({session.reload_line, session.reload_failed});
     for (const std::string& line : session.reload_log) lines.push_back({line, true});
     return lines;
@@ -136,6 +138,7 @@ static void CountFrame(double start)
 void StudioDisplay()
 {
     double start = NowMs();
+    if (studio_live_poll) studio_live_poll();
     StudioPollReloads();
     if (session.started) {
         StudioApplyScrub();

@@ -1,11 +1,20 @@
-// Writes the song's MIDI file and the mapping file that ties its tracks to
-// the show's parameter slots:
+// Writes the song's MIDI file and the mapping file that ties its tracks, and
+// a live MIDI input's pads, to the show's parameter slots:
 //     make_music [MIDI-FILE [MAPPING-FILE]]
 // (default data/music/music.mid and data/music/mapping.txt).
 #include <cstdio>
 
 #include "midi/midifile.h"
 #include "tools/lib/midi_song.h"
+
+// The live rows after the song's own (for vornak --midi-in): pads on
+// channel 10, where pad controllers send their drums, drive the eye scene as
+// the accent and flash tracks do. A pad's note goes into slot 0 (note 65
+// clears the feedback), and while a pad is held slot 1 holds 127, the
+// purple flash.
+static const char* const LIVE_ROWS =
+    "0,midi-in channel 10 notes,trig\n"
+    "1,midi-in channel 10 notes,param,127..127\n";
 
 int main(int argc, char** argv)
 {
@@ -39,7 +48,11 @@ int main(int argc, char** argv)
     midiFileClose(mf);
 
     printf("make_music: writing %s\n", mappingPath);
-    if (!WriteSongMapping(mappingPath)) {
+    bool ok = WriteSongMapping(mappingPath);
+    FILE* f = ok ? fopen(mappingPath, "ab") : nullptr;
+    ok = f && fputs(LIVE_ROWS, f) >= 0;
+    if (f) ok = fclose(f) == 0 && ok;
+    if (!ok) {
         fprintf(stderr, "make_music: cannot write %s\n", mappingPath);
         return 1;
     }

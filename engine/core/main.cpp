@@ -16,6 +16,7 @@
 #include "engine/core/startup.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
+#include "live/live.h"
 #include "studio/studio.h"
 
 static ShowOptions options;
@@ -37,6 +38,7 @@ static void ShowFrameComplete()
         JumpTo((float)(options.from * 1000.0));
     }
     if (options.loop) StartAgainAtEnd();
+    if (LiveOptionsGiven(options)) LivePollFrame();
 }
 
 static int PlayWithOptions()
@@ -102,12 +104,20 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.list_audio_devices) return ListAudioDevices();
+    if (options.midi_in == "list") return LiveListPorts(false);
+    if (options.mtc_out == "list") return LiveListPorts(true);
     if (!EnterShowFolder(options.data_dir, &error)) {
         fprintf(stderr, "vornak: %s\n", error.c_str());
         return 1;
     }
     double end = SoundtrackSeconds();
     if (end > 0.0 && !CheckStartTime(options, end, &error)) {
+        fprintf(stderr, "vornak: %s\n", error.c_str());
+        return 2;
+    }
+    // Ports and the OSC server open before any window, so that a wrong
+    // name ends the run at once.
+    if (LiveOptionsGiven(options) && !LiveOpen(options, &error)) {
         fprintf(stderr, "vornak: %s\n", error.c_str());
         return 2;
     }
@@ -121,7 +131,7 @@ int main(int argc, char** argv)
     if (options.studio) {
         StudioConfigure((float)(options.from * 1000.0), options.loop);
         run = StudioRun;
-    } else if (options.from_given || options.loop) {
+    } else if (options.from_given || options.loop || LiveOptionsGiven(options)) {
         run = PlayWithOptions;
     }
     std::vector<char*> args;

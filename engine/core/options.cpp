@@ -1,5 +1,7 @@
 #include "engine/core/options.h"
 
+#include <arpa/inet.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -92,6 +94,61 @@ static bool ReadNonEmpty(const char* option, const std::string& text, std::strin
     return true;
 }
 
+static bool ReadOscPort(const std::string& text, ShowOptions* o, std::string* error)
+{
+    long port = 0;
+    if (!ParseCount(text, &port) || port < 1 || port > 65535) {
+        *error = "--osc needs a UDP port from 1 to 65535, not '" + text + "'";
+        return false;
+    }
+    o->osc_port = (int)port;
+    return true;
+}
+
+static bool ReadOscBind(const std::string& text, ShowOptions* o, std::string* error)
+{
+    unsigned char address[16];
+    if (inet_pton(AF_INET, text.c_str(), address) != 1 && inet_pton(AF_INET6, text.c_str(), address) != 1) {
+        *error = "--osc-bind needs a numeric IPv4 or IPv6 address (127.0.0.1, 0.0.0.0, ::1), not '" + text + "'";
+        return false;
+    }
+    o->osc_bind = text;
+    return true;
+}
+
+static bool ReadChase(const std::string& text, ShowOptions* o, std::string* error)
+{
+    if (text != "mtc") {
+        *error = "--chase follows MIDI Time Code only: --chase mtc, not '" + text + "'";
+        return false;
+    }
+    o->chase_mtc = true;
+    return true;
+}
+
+static bool ReadChaseOffset(const std::string& text, ShowOptions* o, std::string* error)
+{
+    double seconds = 0.0;
+    if (!ParseNumber(text, &seconds) || seconds < -86400.0 || seconds > 86400.0) {
+        *error = "--chase-offset needs seconds from -86400 to 86400, not '" + text + "'";
+        return false;
+    }
+    o->chase_offset = seconds;
+    return true;
+}
+
+static bool ReadMtcRate(const std::string& text, ShowOptions* o, std::string* error)
+{
+    const char* const rates[] = {"24", "25", "29.97", "30"};
+    for (int i = 0; i < 4; i++)
+        if (text == rates[i]) {
+            o->mtc_rate = i;
+            return true;
+        }
+    *error = "--mtc-rate is 24, 25, 29.97 (drop-frame) or 30, not '" + text + "'";
+    return false;
+}
+
 static bool IsOneOf(const std::string& arg, const char* const* names, size_t count)
 {
     for (size_t i = 0; i < count; i++)
@@ -106,10 +163,55 @@ static bool ReadValue(const std::string& name, const std::string& value, ShowOpt
     if (name == "--size") return ReadSize(value, o, error);
     if (name == "--render-scale") return ReadRenderScale(value, o, error);
     if (name == "--audio-device") return ReadNonEmpty("--audio-device", value, &o->audio_device, error);
+    if (name == "--midi-in") return ReadNonEmpty("--midi-in", value, &o->midi_in, error);
+    if (name == "--osc") return ReadOscPort(value, o, error);
+    if (name == "--osc-bind") return ReadOscBind(value, o, error);
+    if (name == "--chase") return ReadChase(value, o, error);
+    if (name == "--chase-offset") return ReadChaseOffset(value, o, error);
+    if (name == "--mtc-out") return ReadNonEmpty("--mtc-out", value, &o->mtc_out, error);
+    if (name == "--mtc-rate") return ReadMtcRate(value, o, error);
     return ReadNonEmpty("--data", value, &o->data_dir, error);
 }
 
-static const char* const VALUE_OPTIONS[] = {"--from", "--size", "--render-scale", "--audio-device", "--data"};
+static const char* const VALUE_OPTIONS[] = {"--from",    "--size",     "--render-scale", "--audio-device",
+                                            "--data",    "--midi-in",  "--osc",          "--osc-bind",
+                                            "--chase",   "--chase-offset", "--mtc-out",  "--mtc-rate"};
+
+// The live options that only mean something beside another one.
+static bool CheckLiveOptions(const std::vector<std::string>& given, const ShowOptions& o, std::string* error)
+{
+    auto was_given = [&](const char* name) {
+        for (const std::string& g : given)
+            if (g == name) return true;
+        return false;
+    };
+    if (o.chase_mtc && o.midi_in.empty()) {
+        *error = "--chase mtc follows the timecode of a MIDI input: give it with --midi-in PORT";
+        return false;
+    }
+    if (o.chase_mtc && o.midi_in == "list") {
+        *error = "--midi-in list lists the ports and exits; --chase needs a port";
+        return false;
+    }
+    if (was_given("--osc-bind") && o.osc_port == 0) {
+        *error = "--osc-bind names the address of the OSC server: give its port with --osc PORT";
+        return false;
+    }
+    if (was_given("--chase-offset") && !o.chase_mtc) {
+        *error = "--chase-offset is the offset of --chase mtc, which is not given";
+        return false;
+    }
+    if (was_given("--mtc-rate") && o.mtc_out.empty()) {
+        *error = "--mtc-rate is the rate of --mtc-out PORT, which is not given";
+        return false;
+    }
+    return true;
+}
+
+bool LiveOptionsGiven(const ShowOptions& o)
+{
+    return !o.midi_in.empty() || o.osc_port != 0 || !o.mtc_out.empty();
+}
 
 // The options that take none, and the flag each sets.
 static bool* Flag(const std::string& name, ShowOptions* o)
@@ -126,6 +228,7 @@ static bool* Flag(const std::string& name, ShowOptions* o)
 bool ParseShowOptions(int argc, char** argv, ShowOptions* o, std::string* error)
 {
     o->toolkit_args.assign(1, argc > 0 ? argv[0] : "vornak");
+    std::vector<std::string> given;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         std::string name = arg, value;
@@ -150,6 +253,7 @@ bool ParseShowOptions(int argc, char** argv, ShowOptions* o, std::string* error)
                 value = argv[++i];
             }
             if (!ReadValue(name, value, o, error)) return false;
+            given.push_back(name);
         } else if (IsOneOf(arg, TOOLKIT_OPTIONS_WITH_VALUE, 2)) {
             if (i + 1 >= argc) {
                 *error = arg + " needs a value";
@@ -172,7 +276,7 @@ bool ParseShowOptions(int argc, char** argv, ShowOptions* o, std::string* error)
         *error = "--audio-device and --no-audio exclude each other";
         return false;
     }
-    return true;
+    return CheckLiveOptions(given, *o, error);
 }
 
 bool CheckStartTime(const ShowOptions& o, double end_seconds, std::string* error)
@@ -212,6 +316,25 @@ std::string ShowUsage(double end_seconds)
            "  --data DIR            the folder that holds data/\n"
            "  --help                show this text and exit\n"
            "\n"
+           "Live control and sync:\n"
+           "  --midi-in PORT        play the show live from a MIDI input port (a name, or a\n"
+           "                        part of one that only one port has): its notes and\n"
+           "                        controllers drive the parameter slots through the\n"
+           "                        \"midi-in\" rows of data/music/mapping.txt;\n"
+           "                        --midi-in list lists the ports and exits\n"
+           "  --osc PORT            take OSC messages on this UDP port (/vornak/...).\n"
+           "                        Outside --studio only /vornak/slot, /vornak/subscribe\n"
+           "                        and /vornak/unsubscribe are obeyed: a show at an event\n"
+           "                        cannot be jumped or paused by a stray packet\n"
+           "  --osc-bind ADDRESS    listen on this address (default 127.0.0.1, this machine\n"
+           "                        only; 0.0.0.0 for every network)\n"
+           "  --chase mtc           follow the MIDI Time Code arriving on --midi-in: lock to\n"
+           "                        it, follow its jumps, pause a second after it stops\n"
+           "  --chase-offset S      music time = timecode + S seconds (default 0)\n"
+           "  --mtc-out PORT        send the show's time as MIDI Time Code to this output\n"
+           "                        port (--mtc-out list lists them)\n"
+           "  --mtc-rate FPS        its frame rate: 24, 25, 29.97 (drop-frame) or 30 (default)\n"
+           "\n"
            "Without --studio any key quits. In the studio mode:\n"
            "  Space           pause / resume (music, clock, video and parameters together)\n"
            "  Left / Right    5 s back / forward\n"
@@ -237,7 +360,14 @@ std::string ShowUsage(double end_seconds)
            "The studio watches data/shaders/, data/gfx/, data/music/mapping.txt,\n"
            "data/music/music.mid and data/bookmarks.txt and reloads a file once it has\n"
            "been quiet for 100 ms. It writes one line on standard output for every\n"
-           "action (\"studio: ...\").\n";
+           "action (\"studio: ...\").\n"
+           "\n"
+           "OSC addresses (--osc): in the studio /vornak/jump SECONDS, /vornak/pause,\n"
+           "/vornak/play, /vornak/scene N, /vornak/loop [0|1], /vornak/step -1|1,\n"
+           "/vornak/reload, /vornak/save, /vornak/overlay [0|1]; in the studio and the\n"
+           "show /vornak/slot N VALUE [trig|param], /vornak/subscribe [PORT] (then\n"
+           "/vornak/scene, /vornak/accent and /vornak/time come back) and\n"
+           "/vornak/unsubscribe [PORT].\n";
     size_t at = text.find("RANGE");
     if (at != std::string::npos) text.replace(at, 5, range);
     return text;

@@ -30,6 +30,15 @@ struct ShowOptions {
     bool loop = false;              // --loop: start again at the end, forever
     std::string data_dir;           // --data DIR: where data/ is (empty: look for it)
 
+    // Live control and sync (live/).
+    std::string midi_in;            // --midi-in PORT: a MIDI input port ("list": list them and exit)
+    int osc_port = 0;               // --osc PORT: OSC on this UDP port (0: none)
+    std::string osc_bind = "127.0.0.1";  // --osc-bind ADDRESS
+    bool chase_mtc = false;         // --chase mtc: the music clock follows MTC on --midi-in
+    double chase_offset = 0.0;      // --chase-offset SECONDS: music time = timecode + this
+    std::string mtc_out;            // --mtc-out PORT: send the show's time as MTC ("list": list them)
+    int mtc_rate = 3;               // --mtc-rate FPS: 0: 24, 1: 25, 2: 29.97 drop-frame, 3: 30
+
     std::vector<std::string> toolkit_args;   // argv[0] and the toolkit's own options, in order
     std::string display;            // the toolkit's -display value, if given
 };
@@ -38,9 +47,17 @@ struct ShowOptions {
 // after '=' (--size=1280x720). False with a one-line reason in *error for an
 // unknown option or argument, a missing or malformed value, a negative time,
 // a size outside 16 to 16384 pixels a side, a render scale outside 0.25 to
-// 1, or --audio-device together with --no-audio. Whether --from lies within
-// the soundtrack is CheckStartTime's: the soundtrack is data.
+// 1, or --audio-device together with --no-audio; for the live options, a
+// port outside 1 to 65535, an address that is not a numeric IPv4 or IPv6
+// one, a chase other than mtc, an offset beyond a day, an MTC rate other
+// than 24, 25, 29.97 or 30, or an option that needs another one missing
+// (--chase without --midi-in, --osc-bind without --osc, --chase-offset
+// without --chase, --mtc-rate without --mtc-out). Whether --from lies
+// within the soundtrack is CheckStartTime's: the soundtrack is data.
 bool ParseShowOptions(int argc, char** argv, ShowOptions* options, std::string* error);
+
+// Whether any live option is on.
+bool LiveOptionsGiven(const ShowOptions& options);
 
 // --from against the soundtrack's end in seconds (the last playable moment):
 // false with the reason in *error past it.

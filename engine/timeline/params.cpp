@@ -18,6 +18,16 @@ static const double MS_PER_TICK = 1.212;
 // Where CatchUpShaderParams has brought the driver to (whole ms).
 static long long driver_clock = 0;
 
+void (*shader_param_written)(int slot, int value) = nullptr;
+void (*live_input_poll)() = nullptr;
+
+// The live positions held per slot (see ForgetHeldShaderParams).
+struct HeldParam {
+    bool held;
+    int value, type;
+};
+static HeldParam held_params[16];
+
 // Events stored in track t, at most the store's size.
 static int TrackLength(int t)
 {
@@ -78,13 +88,73 @@ static bool DriverPass(long long now, bool log)
         if (slot < 0 || slot > 15) continue;
         scene_shader_params[slot] = value;
         scene_shader_param_type[slot] = slotType;
+        if (log && shader_param_written) shader_param_written(slot, value);
     }
     return consumed;
 }
 
 void UpdateShaderParams()
 {
+    if (live_input_poll) live_input_poll();
     DriverPass(ClockNow(millis), true);
+}
+
+static void WriteSlot(int slot, int value, int type)
+{
+    scene_shader_params[slot] = value;
+    scene_shader_param_type[slot] = type;
+    if (shader_param_written) shader_param_written(slot, value);
+}
+
+// 0-127 into low..high, rounded to the nearest.
+static int Scale(int value, int low, int high)
+{
+    return low + (int)std::lround((double)(high - low) * value / 127.0);
+}
+
+int ApplyLiveMIDI(const unsigned char* message, int size)
+{
+    if (size < 3) return 0;
+    int kind = message[0] & 0xF0, channel = (message[0] & 0x0F) + 1;
+    int data1 = message[1] & 0x7F, data2 = message[2] & 0x7F;
+    bool note_on = kind == 0x90 && data2 > 0;
+    bool note_off = kind == 0x80 || (kind == 0x90 && data2 == 0);
+    bool controller = kind == 0xB0;
+    if (!note_on && !note_off && !controller) return 0;
+
+    int written = 0;
+    for (int r = 0; r < live_row_count && r < LIVE_ROWS; r++) {
+        const LiveRow& row = live_rows[r];
+        if (row.slot < 0 || row.slot > 15) continue;
+        if (row.channel != LIVE_ANY_CHANNEL && row.channel != channel) continue;
+        int value;
+        if (row.controller == LIVE_NOTES) {
+            if (controller) continue;
+            if (note_off) value = -1;
+            else value = row.type == 0 ? data1 : Scale(data2, row.low, row.high);
+        } else {
+            if (!controller || data1 != row.controller) continue;
+            value = row.type == 0 ? data2 : Scale(data2, row.low, row.high);
+            held_params[row.slot] = HeldParam{true, value, row.type};
+        }
+        WriteSlot(row.slot, value, row.type);
+        written++;
+    }
+    return written;
+}
+
+bool SetShaderParam(int slot, int value, int type)
+{
+    if (slot < 0 || slot > 15) return false;
+    type = type == 1 ? 1 : 0;
+    held_params[slot] = HeldParam{true, value, type};
+    WriteSlot(slot, value, type);
+    return true;
+}
+
+void ForgetHeldShaderParams()
+{
+    for (HeldParam& h : held_params) h.held = false;
 }
 
 void ResetShaderParams()
@@ -138,4 +208,9 @@ void SeekShaderParams(float ms)
 {
     ResetShaderParams();
     CatchUpShaderParams(ms);
+    for (int slot = 0; slot < 16; slot++) {
+        if (!held_params[slot].held) continue;
+        scene_shader_params[slot] = held_params[slot].value;
+        scene_shader_param_type[slot] = held_params[slot].type;
+    }
 }

@@ -45,5 +45,35 @@ void ResetShaderParams();
 // than the last one reached change nothing.
 void CatchUpShaderParams(float ms);
 // ResetShaderParams, then CatchUpShaderParams(ms): the driver as a run from
-// 0 leaves it at ms.
+// 0 leaves it at ms; then the live positions held (below) are written again.
 void SeekShaderParams(float ms);
+
+// Live input: events from a performer (a MIDI port, an OSC client) that
+// drive the slots beside the file's events. The last write wins, whoever
+// made it. Main thread only, like the rest of the driver.
+
+// One MIDI channel message (Note On, Note Off, Control Change; others are
+// ignored) through the live rows of the mapping table (mapping.h): every row
+// that hears it writes its slot. Returns how many rows wrote.
+int ApplyLiveMIDI(const unsigned char* message, int size);
+
+// Writes a slot from outside (OSC): value with type 0 (trigger) or 1
+// (parameter). False, writing nothing, for a slot outside 0-15.
+bool SetShaderParam(int slot, int value, int type);
+
+// A controller's value is a position (a fader, a knob), not an event: the
+// last value each live controller row and SetShaderParam wrote into a slot
+// is held and written again after SeekShaderParams, so a jump does not
+// throw the performer's settings back to the file's. Live notes are
+// moments and are not held. ForgetHeldShaderParams drops what is held.
+void ForgetHeldShaderParams();
+
+// Called with every slot an event writes while the show plays: the file's
+// events (UpdateShaderParams, not the quiet catching up of a seek), the live
+// rows and SetShaderParam. Null: nobody listens.
+extern void (*shader_param_written)(int slot, int value);
+
+// Called first by every UpdateShaderParams, so that live input that arrived
+// since the last logic step is in the slots before the next frame is drawn.
+// Null: no live input.
+extern void (*live_input_poll)();
