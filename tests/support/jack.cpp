@@ -9,6 +9,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -27,8 +30,46 @@ static bool Answers(const std::string& name)
     return true;
 }
 
+// Whether any jackd runs on the machine (its processes named so in /proc).
+static bool AnyJackdRuns()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (comm && std::getline(comm, name) && name == "jackd") return true;
+    }
+    return false;
+}
+
+// A server killed without its shutdown (a test killed by its timeout takes
+// its server along) leaves its entry in JACK's shared registry, and after
+// eight such entries no server starts ("Too many servers already active").
+// With no jackd running, nothing of JACK's in /dev/shm is in use, but for
+// the registry this process's own JACK library has mapped once it has been a
+// client: so only before the process's first server.
+static void RemoveStaleJackState()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/dev/shm", ec))
+        if (entry.path().filename().string().rfind("jack", 0) == 0) fs::remove_all(entry.path(), ec);
+}
+
+// Held while a server starts: no other test's cleaning may run meanwhile.
+struct StartLock {
+    int fd = open("/tmp/vornak-test-jack.lock", O_CREAT | O_RDWR, 0666);
+    StartLock() { if (fd >= 0) flock(fd, LOCK_EX); }
+    ~StartLock() { if (fd >= 0) close(fd); }
+};
+
 bool StartJackServer(JackServer* server, std::string* error)
 {
+    StartLock lock;
+    static bool first = true;
+    if (first && !AnyJackdRuns()) RemoveStaleJackState();
+    first = false;
     static std::atomic<int> count{0};
     server->name = "vornak-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
     int pid = fork();
