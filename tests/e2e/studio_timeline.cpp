@@ -230,8 +230,10 @@ TEST(StudioTimeline, ClicksDragsWheelLoopsAndBookmarks)
     s.Do("key space");
     ASSERT_FALSE(s.Next("studio: playing at ").empty());
     // Within about b - a seconds of play the clock reaches B and goes back.
+    // Both lines print to the millisecond and a jump lands on the first sample
+    // at or after its time, so the two may differ by one printed millisecond.
     std::string wrapped = s.Next("studio: at ", b - a + 20.0);
-    EXPECT_NEAR(At(wrapped), a, 0.0005) << wrapped;
+    EXPECT_NEAR(At(wrapped), a, 0.0011) << wrapped;
     s.Do("key l");
     EXPECT_EQ(s.Next("studio: loop"), "studio: loop off");
 
