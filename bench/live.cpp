@@ -380,7 +380,7 @@ int main(int argc, char** argv)
     if (modes.empty()) modes = {"latency", "chase", "osc", "idle"};
 
     std::string error;
-    if (!StartJackServer(&jack, &error)) {
+    if (!StartJackServer(&jack, &error, 128)) {
         fprintf(stderr, "bench_live: %s\n", error.c_str());
         return 1;
     }

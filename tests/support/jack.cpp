@@ -64,7 +64,7 @@ struct StartLock {
     ~StartLock() { if (fd >= 0) close(fd); }
 };
 
-bool StartJackServer(JackServer* server, std::string* error)
+bool StartJackServer(JackServer* server, std::string* error, int period_frames)
 {
     StartLock lock;
     static bool first = true;
@@ -72,6 +72,7 @@ bool StartJackServer(JackServer* server, std::string* error)
     first = false;
     static std::atomic<int> count{0};
     server->name = "vornak-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+    std::string period = std::to_string(period_frames);
     int pid = fork();
     if (pid < 0) {
         *error = "cannot fork for jackd";
@@ -85,7 +86,7 @@ bool StartJackServer(JackServer* server, std::string* error)
         dup2(devnull, 1);
         dup2(devnull, 2);
         execl("/usr/bin/jackd", "jackd", "--no-realtime", "-n", server->name.c_str(), "-d", "dummy", "-r", "48000",
-              "-p", "128", (char*)nullptr);
+              "-p", period.c_str(), (char*)nullptr);
         _exit(127);
     }
     server->pid = pid;

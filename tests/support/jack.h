@@ -16,11 +16,14 @@ struct JackServer {
     std::string name;
 };
 
-// Starts jackd (-d dummy, 48 kHz, 128-frame periods: 2.7 ms) and waits until
+// Starts jackd (-d dummy, 48 kHz, period_frames a period) and waits until
 // a client can connect, at most 20 s; false with *error otherwise (the
 // server is stopped then). The server ends with the test's process even if
 // the test is killed.
-bool StartJackServer(JackServer* server, std::string* error);
+// period_frames is the dummy backend's period at 48 kHz: the tests take
+// 1024 (21 ms), which a loaded machine keeps up with; the latency benchmark
+// takes 128 (2.7 ms).
+bool StartJackServer(JackServer* server, std::string* error, int period_frames = 1024);
 // Stops the server and waits for it; also run by ~ScopedJackServer, so a
 // failed test leaves no server behind.
 void StopJackServer(JackServer* server);

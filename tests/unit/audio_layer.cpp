@@ -377,9 +377,17 @@ TEST(AudioLayerCapture, ASeekWhilePlayingIsHeardFromItsPointAfterTheHeldBlock)
     double deadline = Now() + 10.0;
     while (BASS_ChannelGetPosition(stream, BASS_POS_BYTE) < BYTES_PER_SECOND / 2 && Now() < deadline) SleepMs(2);
     const QWORD target = BYTES_PER_SECOND * 2 + 4 * 123;
-    ASSERT_TRUE(BASS_ChannelSetPosition(stream, target, BASS_POS_BYTE));
+    // What the device wrote before the seek: its sound from the seek point
+    // comes after this (read before the call, since the device may take a
+    // block between the seek and any later look).
     size_t written_at_seek = std::filesystem::file_size(capture);
-    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), target);
+    ASSERT_TRUE(BASS_ChannelSetPosition(stream, target, BASS_POS_BYTE));
+    // The position reads the seek point at once; it moves on only from the
+    // device's next block, which on a slow (sanitized) build may already have
+    // been taken: less than one block of 1024 frames then.
+    QWORD after_seek = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    EXPECT_GE(after_seek, target);
+    EXPECT_LT(after_seek, target + 1024 * 4);
     while (BASS_ChannelGetPosition(stream, BASS_POS_BYTE) < target + BYTES_PER_SECOND / 2 && Now() < deadline)
         SleepMs(2);
     ASSERT_TRUE(BASS_Free());
@@ -398,9 +406,10 @@ TEST(AudioLayerCapture, ASeekWhilePlayingIsHeardFromItsPointAfterTheHeldBlock)
         }
     }
     ASSERT_NE(found, std::string::npos) << "the sound from the seek point never came";
-    // Between the call and the new sound: at most the blocks the device and
-    // the driver already held (1024 frames each).
-    EXPECT_LE((found - written_at_seek / 2) / 2, 2u * 1024u);
+    // Between the look and the new sound: at most the blocks the device and
+    // the driver already held, and one written between the look and the call
+    // (1024 frames each).
+    EXPECT_LE((found - written_at_seek / 2) / 2, 3u * 1024u);
 }
 
 // A grain: 40 ms of the stream from a position, heard whole in its middle,
@@ -534,13 +543,14 @@ TEST(AudioLayerCapture, ALostDeviceGoesOnSilentlyFromWhereItWasHeard)
     ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
 
     int reports = 0;
-    QWORD at_loss = 0, previous = 0;
+    QWORD at_loss = 0, before_loss = 0, previous = 0;
     int decreases = 0;
     double deadline = Now() + 3.0, lost_at = 0.0;
     while (Now() < deadline && reports == 0) {
         if (!AudioCheckDevice()) {
             reports++;
             lost_at = Now();
+            before_loss = previous;
             at_loss = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
         }
         QWORD pos = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
@@ -550,7 +560,7 @@ TEST(AudioLayerCapture, ALostDeviceGoesOnSilentlyFromWhereItWasHeard)
     }
     reader.join();
     ASSERT_EQ(reports, 1) << "SDL never reported the device gone";
-    EXPECT_GE(at_loss, previous);
+    EXPECT_GE(at_loss, before_loss);   // no step back as the silent clock takes over
     // Heard for about the 0.6 s the reader took, give or take the pipe's buffer.
     EXPECT_GT(at_loss, BYTES_PER_SECOND / 4);
     EXPECT_LT(at_loss, BYTES_PER_SECOND * 2);

@@ -98,7 +98,10 @@ TEST(LiveMidiIn, NotesAndControllersFromJackReachTheirSlotsAtTheNextLogicStep)
     EXPECT_EQ(scene_shader_params[0], -1);
     EXPECT_EQ(LiveInputRing()->written.load(), 3u);
 
+    // The server goes first: RtMidi's JACK clients free their buffers while
+    // closing, and a process cycle that ran meanwhile would read freed memory.
     live_input_poll = nullptr;
+    StopJackServer(&jack.server);
     CloseMidiIn();
 }
 
