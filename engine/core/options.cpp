@@ -109,7 +109,7 @@ static bool ReadOscBind(const std::string& text, ShowOptions* o, std::string* er
 {
     unsigned char address[16];
     if (inet_pton(AF_INET, text.c_str(), address) != 1 && inet_pton(AF_INET6, text.c_str(), address) != 1) {
-        *error = "--osc-bind needs a numeric IPv4 or IPv6 address (127.0.0.1, 0.0.0.0, ::1), not '" + text + "'";
+        *error = "--osc-bind needs a numeric IPv4 or IPv6 address (such as 127.0.0.1 or ::1), not '" + text + "'";
         return false;
     }
     o->osc_bind = text;
@@ -326,8 +326,8 @@ std::string ShowUsage(double end_seconds)
            "                        Outside --studio only /vornak/slot, /vornak/subscribe\n"
            "                        and /vornak/unsubscribe are obeyed: a show at an event\n"
            "                        cannot be jumped or paused by a stray packet\n"
-           "  --osc-bind ADDRESS    listen on this address (default 127.0.0.1, this machine\n"
-           "                        only; 0.0.0.0 for every network)\n"
+           "  --osc-bind ADDRESS    listen on this address instead (default 127.0.0.1, this\n"
+           "                        machine only); name another only on a trusted network\n"
            "  --chase mtc           follow the MIDI Time Code arriving on --midi-in: lock to\n"
            "                        it, follow its jumps, pause a second after it stops\n"
            "  --chase-offset S      music time = timecode + S seconds (default 0)\n"

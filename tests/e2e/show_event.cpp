@@ -96,11 +96,7 @@ TEST(EventOptions, GoodValuesAreTakenAndBadOnesEndWithOneLineAndStatus2)
             ChildProcess run;
             ASSERT_TRUE(StartChild(&run, argv, VORNAK_SOURCE_DIR, {"DISPLAY=:9999"}));
             ASSERT_TRUE(WaitForExit(&run, 30));
-            EXPECT_EQ(run.status, kind == 0 ? 1 : 2) << run.err;
-            EXPECT_EQ(run.out, "");
-            ASSERT_FALSE(run.err.empty());
-            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-            EXPECT_EQ(run.err.rfind("vornak: ", 0), 0u) << run.err;
+            ExpectOneLineRefusal(run, kind == 0 ? 1 : 2);
             if (kind == 0) {
                 EXPECT_NE(run.err.find("':9999' named by DISPLAY"), std::string::npos) << run.err;
                 EXPECT_NE(run.err.find(kNoDisplayHint), std::string::npos) << run.err;

@@ -41,11 +41,7 @@ TEST(StudioOptions, BadCommandLinesEndWithOneLineAndStatus2BeforeAnyWindow)
         // No display: a window would fail differently, with another status.
         ASSERT_TRUE(StartChild(&run, argv, VORNAK_SOURCE_DIR, {"DISPLAY=:9999"}));
         ASSERT_TRUE(WaitForExit(&run, 30));
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.out, "");
-        ASSERT_FALSE(run.err.empty());
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-        EXPECT_EQ(run.err.rfind("vornak: ", 0), 0u) << run.err;
+        ExpectOneLineRefusal(run, 2);
     }
 }
 

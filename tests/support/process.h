@@ -45,3 +45,8 @@ std::string NextLineStartingWith(ChildProcess* child, size_t* seen, const std::s
 
 // The lines of text that start with prefix, in order.
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix);
+
+// Checks a run that ended as the program ends a refused start: the status,
+// nothing on standard output and one line on standard error that starts
+// with "vornak: ".
+void ExpectOneLineRefusal(const ChildProcess& run, int status);
