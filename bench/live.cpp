@@ -326,7 +326,7 @@ int RunInProcess(int argc, char** argv)
     if (mode == "idle") options.osc_port = 47123;
     std::set<std::string> before = Threads();
     std::string error;
-    if (!LiveOpen(options, &error)) {
+    if (!LiveOpen(options, &studio_transport, &error)) {
         fprintf(report, "%s: %s\n", mode.c_str(), error.c_str());
         return 1;
     }

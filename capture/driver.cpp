@@ -5,6 +5,7 @@
 
 #include "audio/audio.h"
 #include "engine/core/frameloop.h"
+#include "engine/core/jump.h"
 #include "engine/core/soundtrack.h"
 #include "engine/render/assets.h"
 #include "oggplayer/oggplayer.h"
@@ -13,8 +14,8 @@
 // time, so captures of different ranges step alike at the same moment.
 static const int64_t TIMER_PERIOD_MS = 16;
 
-static int64_t start_sample = 0;   // the range's first sample in the soundtrack
-static int frames_per_second = 60;
+static int64_t first_grid_frame = 0;   // the range's first frame on the grid from 0
+static int64_t start_sample = 0;       // its sample in the soundtrack
 // Samples since the range's start; read by the video player's thread.
 static std::atomic<int64_t> virtual_samples{0};
 
@@ -23,29 +24,41 @@ static double VideoSeconds()
     return (double)(start_sample + virtual_samples.load()) / (double)MUSIC_RATE;
 }
 
+static double VideoSecondsAt(int64_t sample)
+{
+    return (double)sample / (double)MUSIC_RATE;
+}
+
 void UseVirtualVideoClock()
 {
     OggPlayer::use_clock(VideoSeconds);
+    video_clock_at_sample = VideoSecondsAt;
 }
 
-bool UseVirtualMusicClock(int64_t first_sample, int fps)
+bool UseVirtualMusicClock(int64_t first_frame, int fps)
 {
-    start_sample = first_sample;
-    frames_per_second = fps;
+    grid_fps = fps;
+    first_grid_frame = first_frame;
+    start_sample = GridFrameSample(first_frame);
     if (!AudioUseVirtualClock()) return false;
     QWORD length = BASS_ChannelGetLength(music_channel, BASS_POS_BYTE);
-    QWORD cue = std::min((QWORD)first_sample * 4, length - length % 4);
+    QWORD cue = std::min((QWORD)start_sample * 4, length - length % 4);
     return BASS_ChannelSetPosition(music_channel, cue, BASS_POS_BYTE) != FALSE;
 }
 
 void RunLoadingPhase()
 {
     while (!assets_loaded) display();
+    // A run from 0 is the straight run itself.
+    if (first_grid_frame > 0) {
+        JumpToSample(start_sample);
+        PreRollStep(0.0);
+    }
 }
 
 int64_t FrameSample(long k)
 {
-    return (int64_t)k * MUSIC_RATE / frames_per_second;
+    return GridFrameSample(first_grid_frame + k) - start_sample;
 }
 
 // The timer ticks up to and including music sample s: floor(s / 705.6).
@@ -63,8 +76,9 @@ void RunFrame(long k)
     AudioSetVirtualClock((QWORD)now);
 
     // The logic steps the timer gives between the previous frame and this
-    // one. The first frame has had its step already: the last loading frame's
-    // started the music at this very time.
+    // one. The first frame has had its steps already: the last loading
+    // frame's started the music at this very time, and a jump brings those
+    // of the frame it lands on.
     int64_t steps = 0;
     if (k > 0) {
         int64_t ticks = TicksUpTo(start_sample + now) - TicksUpTo(start_sample + FrameSample(k - 1));

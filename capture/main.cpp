@@ -19,6 +19,7 @@
 #include "capture/writer.h"
 #include "engine/core/dataroot.h"
 #include "engine/core/frameloop.h"
+#include "engine/core/jump.h"
 #include "engine/core/startup.h"
 #include "engine/render/framebuffers.h"
 
@@ -26,6 +27,7 @@ static CaptureOptions options;
 static std::string mp4_temporary;
 static FrameWriter writer;
 static CaptureSlot* current_slot = nullptr;
+static bool picture_wanted = false;   // the frame being drawn is encoded or saved
 static double readback_seconds = 0.0;
 
 static int Fail(const std::string& message)
@@ -37,6 +39,7 @@ static int Fail(const std::string& message)
 // display() calls this with the finished picture in the capture target.
 static void ReadFinishedPicture()
 {
+    if (!picture_wanted) return;
     double start = WallSeconds();
     ReadCaptureTarget(current_slot->pixels.data());
     readback_seconds += WallSeconds() - start;
@@ -97,16 +100,10 @@ static int RunCapture()
     render_scale = (float)options.render_scale;
     reshape(options.width, options.height);
 
-    int64_t first_sample = llround(options.from * MUSIC_RATE);
-    if (!UseVirtualMusicClock(first_sample, options.fps)) return Fail("the audio layer refused the virtual clock");
+    long first_frame = CaptureFirstFrame(options);
+    int64_t first_sample = first_frame * MUSIC_RATE / options.fps;
+    if (!UseVirtualMusicClock(first_frame, options.fps)) return Fail("the audio layer refused the virtual clock");
     if (!OpenSoundtrackSamples(SOUNDTRACK_PATH, first_sample, &error)) return Fail(error);
-    if (options.from > 0.0)
-        fprintf(stderr,
-                "vornak-capture: the range starts at %.3f s, not at 0: scenes that build up over frames start "
-                "there from fresh targets, a video scene entered there starts its video from the beginning, and "
-                "the typed text and the MIDI-driven parameters catch up over the first frames, so the first "
-                "moments can differ from the same moments of the whole show\n",
-                options.from);
 
     Mp4Encoder* mp4 = nullptr;
     if (options.video && !(mp4 = Mp4Open(mp4_temporary, options.width, options.height, options.fps, options.preset, &error)))
@@ -116,10 +113,13 @@ static int RunCapture()
     WriterStart(&writer, mp4, options.width, options.height, 6);
 
     RunLoadingPhase();
+    if (first_frame > 0)
+        fprintf(stderr, "vornak-capture: the range starts at %.3f s; %ld frames before it drawn first, unrecorded\n",
+                (double)first_sample / MUSIC_RATE, PreRollFramesTotal());
     frame_complete = ReadFinishedPicture;
     std::multimap<long, std::string> wanted = PicturesWanted();
     long total = CaptureFrameCount(options);
-    long first_number = llround(options.from * options.fps);
+    long first_number = first_frame;
     Progress progress;
     ProgressBegin(&progress, total);
     double main_cpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), process_cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -131,11 +131,14 @@ static int RunCapture()
         if (!slot) break;
         double acquired = WallSeconds();
         current_slot = slot;
-        RunFrame(k);
-        ReadSoundtrackSamples(FrameSample(k + 1) - FrameSample(k), &slot->samples);
         auto range = wanted.equal_range(k);
         for (auto it = range.first; it != range.second; ++it) slot->pngs.push_back(it->second);
         if (!options.frames_dir.empty()) slot->pngs.push_back(FrameName(first_number + k));
+        // Reading a picture back costs as much as drawing it: only for
+        // frames that are encoded or saved.
+        picture_wanted = mp4 || !slot->pngs.empty();
+        RunFrame(k);
+        ReadSoundtrackSamples(FrameSample(k + 1) - FrameSample(k), &slot->samples);
         WriterSubmit(&writer, slot);
         wait_seconds += acquired - start;
         draw_seconds += WallSeconds() - acquired;

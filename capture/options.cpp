@@ -151,17 +151,23 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* o, std::string* 
     return true;
 }
 
+// The small margins keep a time on the grid from landing on the frame
+// before it by rounding.
+long CaptureFirstFrame(const CaptureOptions& o)
+{
+    return (long)std::floor(o.from * o.fps + 1e-6);
+}
+
 long CaptureFrameCount(const CaptureOptions& o)
 {
     if (!(o.to > o.from)) return 0;
-    // Frames at from + k / fps before to; the small margin keeps a range of a
-    // whole number of frames from gaining one by rounding.
-    return (long)std::ceil((o.to - o.from) * o.fps - 1e-6);
+    // The frames of the run from 0 that are on screen from `from` until `to`.
+    return (long)std::ceil(o.to * o.fps - 1e-6) - CaptureFirstFrame(o);
 }
 
 long CaptureFrameAt(const CaptureOptions& o, double t)
 {
-    return (long)std::floor((t - o.from) * o.fps + 1e-6);
+    return (long)std::floor(t * o.fps + 1e-6) - CaptureFirstFrame(o);
 }
 
 std::string CaptureUsage()
@@ -194,7 +200,8 @@ std::string CaptureUsage()
            "  --data DIR         the folder that holds the show's data/\n"
            "  --help             show this text and exit\n"
            "\n"
-           "The range is 0 to 322 s. A range that does not start at 0 starts the scenes\n"
-           "that build up over frames from fresh targets. The engine's log goes to\n"
-           "standard output, the progress bar to standard error.\n";
+           "The range is 0 to 322 s. Its frames are those of a capture from 0 at the same\n"
+           "rate: the first is the one on screen at --from, and the frames before it that\n"
+           "the scenes build their pictures on are drawn first, unrecorded. The engine's\n"
+           "log goes to standard output, the progress bar to standard error.\n";
 }

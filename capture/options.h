@@ -34,7 +34,11 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
 // The --help text: every option with its default.
 std::string CaptureUsage();
 
-// The number of frames of the range: frame k shows music time from + k / fps.
+// The frames of a capture are those of the straight run from 0 at its
+// rate: grid frame n shows music sample n * 44100 / fps. The range's first
+// frame is the one on screen at `from` (the last at or before it).
+long CaptureFirstFrame(const CaptureOptions& options);
+// The number of frames of the range: those on screen from `from` until `to`.
 long CaptureFrameCount(const CaptureOptions& options);
 
 // The index of the frame shown at music time t (the last one at or before t).

@@ -11,6 +11,7 @@
 #include "engine/core/playlist.h"
 #include "engine/core/soundtrack.h"
 #include "engine/core/startup.h"
+#include "engine/core/transport.h"
 #include "engine/render/assets.h"
 #include "engine/timeline/params.h"
 #include "live/chase.h"
@@ -23,7 +24,7 @@
 #include "oggplayer/oggplayer.h"
 #include "studio/control.h"
 
-static bool in_studio = false;
+static const Transport* transport = &plain_transport;
 static bool midi_open = false;
 static bool chasing = false;
 static bool mtc_out_open = false;
@@ -36,7 +37,6 @@ static std::string last_event;   // the overlay's line
 
 static MtcDecoder decoder;
 static Chase chase;
-static bool show_paused = false;   // outside the studio: paused by the chase
 
 static int sent_scene = -1;
 static double next_time_ms = 0.0;
@@ -50,8 +50,7 @@ LiveRing* LiveInputRing()
 
 static void Say(const std::string& text)
 {
-    printf("%s: %s\n", in_studio ? "studio" : "live", text.c_str());
-    fflush(stdout);
+    transport->say(text);
 }
 
 int LiveListPorts(bool output)
@@ -64,47 +63,6 @@ int LiveListPorts(bool output)
     }
     for (const std::string& name : names) printf("%s\n", name.c_str());
     return 0;
-}
-
-// --- the show's actions: the studio's where it runs, else the engine's ---
-
-static bool ShowPaused()
-{
-    return in_studio ? StudioControlPaused() : show_paused;
-}
-
-static void ShowJump(double ms)
-{
-    if (in_studio) {
-        StudioControlJump((float)ms);
-        return;
-    }
-    JumpTo((float)ms);
-    printf("live: chase at %.3f s, scene %d\n", (double)millis / 1000.0, current_scene);
-}
-
-static void ShowPause()
-{
-    if (in_studio) {
-        StudioControlPause();
-        return;
-    }
-    if (show_paused) return;
-    PauseMusic();
-    show_paused = true;
-    printf("live: chase paused at %.3f s\n", (double)millis / 1000.0);
-}
-
-static void ShowPlay()
-{
-    if (in_studio) {
-        StudioControlPlay();
-        return;
-    }
-    if (!show_paused) return;
-    ResumeMusic();
-    show_paused = false;
-    printf("live: chase playing at %.3f s\n", (double)millis / 1000.0);
 }
 
 // --- MIDI input ---
@@ -160,16 +118,18 @@ static void Refuse(const std::string& address, const OscPeer& from, const std::s
 
 static void Execute(const OscCommand& c, const std::string& address, const OscPeer& from)
 {
-    if (!in_studio && !OscAllowedOutsideStudio(c.kind)) {
+    if (!transport->remote_control && !OscAllowedOutsideStudio(c.kind)) {
         Refuse(address, from, "only /vornak/slot and /vornak/subscribe are taken outside --studio");
         return;
     }
     switch (c.kind) {
     case OSC_NONE: break;
-    case OSC_JUMP: StudioControlJump((float)(c.seconds * 1000.0)); break;
-    case OSC_PAUSE: StudioControlPause(); break;
-    case OSC_PLAY: StudioControlPlay(); break;
-    case OSC_SCENE: StudioControlScene(c.number); break;
+    case OSC_JUMP: transport->jump((float)(c.seconds * 1000.0), nullptr); break;
+    case OSC_PAUSE: transport->pause(nullptr); break;
+    case OSC_PLAY: transport->play(nullptr); break;
+    case OSC_SCENE:
+        if (c.number >= 1 && c.number <= 7) transport->jump(SceneStartMillis(c.number), nullptr);
+        break;
     case OSC_LOOP: StudioControlLoop(c.toggle); break;
     case OSC_STEP: StudioControlStep(c.number); break;
     case OSC_RELOAD: StudioControlReload(); break;
@@ -240,30 +200,30 @@ static void Chase()
     static bool waited = false;
     if (!decoder.known && !waited && music_started == 1) {
         waited = true;
-        ShowPause();
+        transport->pause("chase");
     }
-    ChaseAction a = ChaseStep(&chase, &decoder, LiveNowMs(), millis, ShowPaused());
+    ChaseAction a = ChaseStep(&chase, &decoder, LiveNowMs(), millis, transport->paused());
     switch (a.kind) {
     case CHASE_NOTHING: break;
-    case CHASE_JUMP: ShowJump(a.ms); break;
+    case CHASE_JUMP: transport->jump((float)a.ms, "chase"); break;
     case CHASE_PLAY_AT:
         // Playing first: a jump while paused would draw a held picture.
-        ShowPlay();
-        ShowJump(a.ms);
+        transport->play("chase");
+        transport->jump((float)a.ms, "chase");
         break;
     case CHASE_PAUSE_AT:
-        ShowPause();
-        ShowJump(a.ms);
+        transport->pause("chase");
+        transport->jump((float)a.ms, "chase");
         break;
-    case CHASE_PAUSE: ShowPause(); break;
+    case CHASE_PAUSE: transport->pause("chase"); break;
     }
 }
 
 // --- the layer ---
 
-bool LiveOpen(const ShowOptions& options, std::string* error)
+bool LiveOpen(const ShowOptions& options, const Transport* show_transport, std::string* error)
 {
-    in_studio = options.studio;
+    transport = show_transport;
     // The toolkit may end the process from inside its main loop: the MTC
     // thread must be stopped and the ports closed even then.
     atexit(LiveClose);
@@ -290,13 +250,12 @@ bool LiveOpen(const ShowOptions& options, std::string* error)
     chase.end_ms = length != ~(QWORD)0 ? (double)(float)((double)length / 176400.0) * 1000.0 : 322000.0;
     // Chasing pauses and jumps the music: the video follows it as it does
     // in the studio.
-    if (chasing && !in_studio) OggPlayer::use_clock(VideoClockSeconds);
+    if (chasing) OggPlayer::use_clock(VideoClockSeconds);
     if (midi_open) live_input_poll = LiveDrainInput;
     if (OscListening()) shader_param_written = SendAccent;
-    if (in_studio) {
-        studio_live_poll = LivePollFrame;
-        if (midi_open || OscListening()) studio_live_line = OverlayLine;
-    }
+    // Called by the studio's frame when the studio runs.
+    studio_live_poll = LivePollFrame;
+    if (midi_open || OscListening()) studio_live_line = OverlayLine;
     return true;
 }
 
@@ -308,19 +267,19 @@ void LivePollFrame()
         if (midi_open) StartMidiIn();
         if (mtc_out_open) MtcOutStart();
     }
-    if (in_studio && !StudioControlReady()) return;
+    if (!transport->ready()) return;
     std::string problem = TakeMidiInProblem();
     if (!problem.empty()) Say("midi in: " + problem);
     if (chasing) {
         LiveDrainInput();
         Chase();
-        if (!in_studio) UpdateVideoClock();
+        UpdateVideoClock();
     }
     if (OscListening()) {
         PollOsc();
         SendSubscriptions();
     }
-    if (mtc_out_open) MtcOutReport(millis, !ShowPaused() && music_started == 1);
+    if (mtc_out_open) MtcOutReport(millis, !transport->paused() && music_started == 1);
 }
 
 void LiveClose()

@@ -7,15 +7,17 @@
 // Like the studio it is a layer over the show: it hooks into the parameter
 // driver (live_input_poll, so that live events land before the next frame)
 // and into each frame (LivePollFrame, called by the show's frame hook or,
-// in the studio, through studio_live_poll). In the studio it acts through
-// the studio's actions (studio/control.h), so every jump it makes writes
-// its "studio: at ..." line; outside it, OSC may only set slots and
-// subscribe.
+// in the studio, through studio_live_poll). It moves the show through the
+// transport it is given (engine/core/transport.h), which writes the lines
+// of its jumps and pauses; where that transport takes remote control (the
+// studio's), OSC also reaches the studio's other actions (studio/control.h),
+// elsewhere it may only set slots and subscribe.
 #pragma once
 
 #include <string>
 
 struct ShowOptions;
+struct Transport;
 
 // --midi-in list or --mtc-out list: prints the port names, one a line.
 // Returns the exit status: 0, or 1 with a line on standard error when there
@@ -24,9 +26,10 @@ int LiveListPorts(bool output);
 
 // Opens what the options ask for, before start-up, so that a port that does
 // not exist ends the run before any window opens: false with one line in
-// *error. In the studio it prints "studio: midi in PORT" when the input
-// opens, elsewhere "live: midi in PORT"; likewise for OSC and MTC out.
-bool LiveOpen(const ShowOptions& options, std::string* error);
+// *error. The transport says "midi in PORT" when the input opens ("studio:
+// midi in PORT" in the studio, "live: midi in PORT" elsewhere); likewise
+// for OSC and MTC out.
+bool LiveOpen(const ShowOptions& options, const Transport* transport, std::string* error);
 
 // Once per frame, on the main thread: OSC messages, the chase, the
 // subscribers' messages, the MTC sender's report. Never waits.

@@ -12,6 +12,7 @@
 #include "engine/core/soundtrack.h"
 #include "engine/core/jump.h"
 #include "engine/core/options.h"
+#include "studio/control.h"
 #include "studio/picture.h"
 
 static const float FRAME_MS = 1000.0f / 60.0f;
@@ -41,10 +42,18 @@ static bool InsideRange(float ms)
     return session.has_range && ms >= session.range_a && ms < session.range_b;
 }
 
+// A slice of pre-roll per display call: short enough that the window stays
+// responsive while the exact frame is on its way.
+static const double PRE_ROLL_SLICE_MS = 40.0;
+
 void StudioJump(float ms, const std::string& suffix)
 {
     float to = ClampToShow(ms);
     JumpTo(to);
+    // Playing on, the picture builds up from the landing; paused, its
+    // exact frame follows once the pre-roll is done.
+    if (!session.paused) PreRollCancel();
+    session.exact = !PreRollPending();
     // A scene loop follows to the scene landed in; a range stays where it is.
     if (session.looping && !session.has_range) session.loop_scene = current_scene;
     session.range_inside = InsideRange(millis);
@@ -61,17 +70,48 @@ void StudioRedrawPaused()
 {
     if (!session.paused) return;
     JumpTo(millis);
+    session.exact = !PreRollPending();
     session.need_frame = true;
+    glutPostRedisplay();
+}
+
+void StudioPreRollSlice()
+{
+    // The quick frame first, then the pre-roll in slices while it shows.
+    if (!session.paused || session.need_frame || !PreRollPending()) return;
+    if (PreRollStep(PRE_ROLL_SLICE_MS)) {
+        session.need_frame = true;
+        session.exact = true;
+        if (session.play_pending) {
+            // The exact frame is drawn next, with the music playing on from it.
+            session.play_pending = false;
+            session.paused = false;
+            ResumeMusic();
+        }
+    }
     glutPostRedisplay();
 }
 
 void StudioTogglePause()
 {
+    // A play from a landing plays on from its exact state: the music waits
+    // for the pre-roll (a second press cancels the play).
+    if (session.paused && PreRollPending()) {
+        session.play_pending = !session.play_pending;
+        if (session.play_pending)
+            printf("studio: playing at %.3f s\n", Seconds());
+        else
+            printf("studio: paused at %.3f s\n", Seconds());
+        glutPostRedisplay();
+        return;
+    }
+    session.play_pending = false;
     if (!session.paused) {
         PauseMusic();
         logic();   // the playlist, the typing and the driver at the paused clock
         session.paused = true;
         session.need_frame = true;
+        session.exact = true;   // the frame the show plays on from
         printf("studio: paused at %.3f s\n", Seconds());
     } else {
         ResumeMusic();
@@ -88,6 +128,11 @@ void StudioStepFrame(int direction)
     if (!session.paused) return;
     if (direction < 0) {
         StudioJump(millis - FRAME_MS);
+        return;
+    }
+    // Before the exact frame is there, the next one is a landing of its own.
+    if (PreRollPending()) {
+        StudioJump(millis + FRAME_MS);
         return;
     }
     SeekMusic(ClampToShow(millis + FRAME_MS));
@@ -143,11 +188,8 @@ void StudioToggleFullScreen()
 void StudioCheckLoop()
 {
     if (session.paused) return;
-    if (session.show_loop && StartAgainAtEnd()) {
-        if (session.looping) session.loop_scene = current_scene;
-        StudioPrintAt();
-        return;
-    }
+    // A new round: the transport's jump writes where it landed.
+    if (session.show_loop && StartAgainAtEnd(studio_transport)) return;
     if (!session.looping) return;
     if (session.has_range) {
         // Only playback that reaches B from inside the range goes back to A.
@@ -265,6 +307,13 @@ void StudioSaveNow()
 // picture is.
 void StudioRequestSave()
 {
+    // Paused, the picture saved is the exact one of the landing: the next
+    // drawn, once a jump's frame and its pre-roll are done.
+    if (session.paused && (session.need_frame || !session.exact)) {
+        session.save_pending = true;
+        glutPostRedisplay();
+        return;
+    }
     if (session.paused && PictureHeld()) {
         StudioSaveNow();
         return;

@@ -1,6 +1,7 @@
 #include "studio/control.h"
 
 #include <GL/freeglut.h>
+#include <cstdio>
 
 #include "engine/core/playlist.h"
 #include "studio/session.h"
@@ -15,7 +16,7 @@ bool StudioControlReady()
 
 bool StudioControlPaused()
 {
-    return session.paused;
+    return session.paused && !session.play_pending;
 }
 
 void StudioControlJump(float ms)
@@ -25,12 +26,12 @@ void StudioControlJump(float ms)
 
 void StudioControlPause()
 {
-    if (session.started && !session.paused) StudioTogglePause();
+    if (session.started && (!session.paused || session.play_pending)) StudioTogglePause();
 }
 
 void StudioControlPlay()
 {
-    if (session.started && session.paused) StudioTogglePause();
+    if (session.started && session.paused && !session.play_pending) StudioTogglePause();
 }
 
 void StudioControlScene(int scene)
@@ -67,3 +68,30 @@ void StudioControlOverlay(int on)
     StudioRedrawPaused();
     glutPostRedisplay();
 }
+
+static void TransportJump(float ms, const char* cause)
+{
+    (void)cause;   // the studio's line says where it landed, whoever asked
+    StudioControlJump(ms);
+}
+
+static void TransportPause(const char* cause)
+{
+    (void)cause;
+    StudioControlPause();
+}
+
+static void TransportPlay(const char* cause)
+{
+    (void)cause;
+    StudioControlPlay();
+}
+
+static void TransportSay(const std::string& text)
+{
+    printf("studio: %s\n", text.c_str());
+    fflush(stdout);
+}
+
+const Transport studio_transport = {TransportJump,        TransportPause, TransportPlay, StudioControlPaused,
+                                    TransportSay,         StudioControlReady, true};

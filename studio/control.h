@@ -3,6 +3,12 @@
 // "studio: ..." line. Main thread only, after StudioStart.
 #pragma once
 
+#include "engine/core/transport.h"
+
+// The studio's transport: its jump, pause and play with their "studio: ..."
+// lines, for everything that moves the show while the studio runs.
+extern const Transport studio_transport;
+
 // Whether the studio runs and its show phase has begun: before that the
 // actions do nothing.
 bool StudioControlReady();

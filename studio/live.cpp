@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/playlist.h"
-#include "engine/scenes/seek.h"
+#include "engine/core/jump.h"
 #include "engine/timeline/params.h"
 #include "studio/reload.h"
 #include "studio/watch.h"
@@ -44,6 +44,8 @@ static void ApplyReloads(const std::vector<ReloadResult>& results)
         timeline = timeline || r.timeline_changed;
         if (!r.ok && shown->ok) shown = &r;
     }
+    // What the scenes draw may have changed: pre-rolls start afresh.
+    ForgetPreRollCheckpoints();
     session.reload_failed = !shown->ok;
     session.reload_line = (shown->ok ? "reloaded " : "reload failed: ") + shown->what;
     session.reload_log.clear();
@@ -54,8 +56,9 @@ static void ApplyReloads(const std::vector<ReloadResult>& results)
         start = end + 1;
     }
     if (timeline) {
-        SeekSceneState(millis);
-        SeekShaderParams(millis);
+        // The driver and the scenes' state as the new timeline has them at
+        // the present time (a paused picture is drawn again below).
+        SeekShowState(millis);
         TimelineBuildLanes();
     }
     // The show keeps freed memory in its heap for the driver's per-draw

@@ -19,6 +19,12 @@ struct StudioSession {
     bool started = false;         // the show phase has begun at start_ms
     bool paused = false;
     bool need_frame = false;      // while paused: draw the scene once (after a jump or a step)
+    // While paused: the picture on screen is the frame the audience sees
+    // there; false while a landing's pre-roll is still to come.
+    bool exact = true;
+    // Space pressed while a landing's pre-roll was still to come: the music
+    // plays once the exact frame is on screen.
+    bool play_pending = false;
     bool looping = false;
     int loop_scene = 0;           // looping without a range: over this scene
     bool has_range = false;       // a loop range, A..B (ms); looping is then over it
@@ -66,6 +72,10 @@ float StudioEndMillis();
 // Paused, draws the frame on screen again as a jump to the present time
 // draws it; playing, does nothing.
 void StudioRedrawPaused();
+// Paused: runs a slice of the landing's pre-roll, and once it is done has
+// the exact frame drawn (and plays on, when a play waits for it). Once per
+// display call.
+void StudioPreRollSlice();
 void StudioTogglePause();
 // One frame back (a jump) or forward (the show's next frame), paused only.
 void StudioStepFrame(int direction);

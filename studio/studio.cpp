@@ -59,7 +59,7 @@ static std::vector<OverlayLine> StudioOverlayLines()
     lines.push_back({text, false});
     snprintf(text, sizeof text, "slot 0: %d  slot 1: %d", scene_shader_params[0], scene_shader_params[1]);
     lines.push_back({text, false});
-    std::string state = session.paused ? "paused" : "playing";
+    std::string state = !session.paused ? "playing" : session.play_pending ? "playing once the frame is exact" : "paused";
     if (session.looping && session.has_range) {
         snprintf(text, sizeof text, "  loop %.3f-%.3f s", (double)session.range_a / 1000.0,
                  (double)session.range_b / 1000.0);
@@ -68,6 +68,11 @@ static std::vector<OverlayLine> StudioOverlayLines()
         state += "  loop scene " + std::to_string(session.loop_scene);
     }
     lines.push_back({state, false});
+    if (session.paused && !session.exact) {
+        snprintf(text, sizeof text, "not yet the exact frame: pre-roll %ld of %ld frames", PreRollFramesDone(),
+                 PreRollFramesTotal());
+        lines.push_back({text, true});
+    }
     if (studio_live_line && *studio_live_line()) lines.push_back({studio_live_line(), false});
     if (!session.reload_line.empty()) lines.push_back({session.reload_line, session.reload_failed});
     for (const std::string& line : session.reload_log) lines.push_back({line, true});
@@ -104,12 +109,17 @@ static void StudioFrameComplete()
         // The last loading frame: the show phase begins at the start time,
         // before the first logic step starts the soundtrack there.
         session.started = true;
+        // A landing that plays on: shown at once, its built-up pictures
+        // starting there (the studio starts as fast from any moment).
         JumpTo(session.start_ms);
+        PreRollCancel();
         StudioPrintAt();
         session.view = TimelineWholeShow(StudioEndMillis(), g_WindowWidth);
     }
-    if (session.paused || session.save_pending) HoldPicture();
-    if (session.save_pending) {
+    // A save waits, paused, for the landing's exact frame.
+    bool save = session.save_pending && (!session.paused || session.exact);
+    if (session.paused || save) HoldPicture();
+    if (save) {
         session.save_pending = false;
         StudioSaveNow();
     }
@@ -143,6 +153,7 @@ void StudioDisplay()
     if (session.started) {
         StudioApplyScrub();
         StudioCheckLoop();
+        StudioPreRollSlice();
         UpdateVideoClock();
     }
     if (session.paused && !session.need_frame && PictureHeld()) {

@@ -9,6 +9,7 @@
 #include "engine/core/soundtrack.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
+#include "engine/render/held.h"
 #include "engine/render/postpass.h"
 #include "engine/timeline/params.h"
 
@@ -27,6 +28,10 @@ float g_nearPlane = 0.001f;
 float g_farPlane = 1000.0f;
 unsigned int window_framebuffer = 0;
 void (*frame_complete)() = nullptr;
+int show_first_frame = -1;
+bool frame_held = false;
+bool frame_draw_once = false;
+bool logic_held = false;
 
 static const int TIMER_PERIOD_MS = 16;
 
@@ -102,17 +107,35 @@ void StartMainLoop()
     glutMainLoop();
 }
 
-void display()
+void DrawFrame()
 {
     scene_render[current_scene]();
     // Read after the scene: on the frame in which the loader finishes, the
     // effect is already on.
     float effuon = (assets_loaded && current_scene <= 3) ? 1.0f : 0.0f;
     VHSPost(effuon);
+}
+
+void display()
+{
+    if (frame_held && !frame_draw_once) {
+        ShowHeldPicture();
+        glutSwapBuffers();
+        return;
+    }
+    DrawFrame();
+    logic_held = false;
+    if (frame_held) {
+        frame_draw_once = false;
+        HoldPicture();
+    }
+    // Counted before the hook, so that a jump made there (the start time,
+    // a new round, a chase) sets the counter for the frame it lands on.
+    frame += 1;
+    if (assets_loaded && show_first_frame < 0) show_first_frame = frame;
     if (frame_complete) frame_complete();
     glutSwapBuffers();
     CheckFrame();
-    frame += 1;
     logic();
 }
 
@@ -124,13 +147,18 @@ void timer(int value)
     glutPostRedisplay();
 }
 
-void logic()
+void ShowLogic()
 {
-    if (!assets_loaded) return;
-    MusicStep();
     demo_playlist();
     scene_logic[current_scene](0.0f);
     UpdateShaderParams();
+}
+
+void logic()
+{
+    if (!assets_loaded || logic_held) return;
+    MusicStep();
+    ShowLogic();
 }
 
 void keyPress(unsigned char key, int x, int y)

@@ -27,11 +27,36 @@ extern unsigned int window_framebuffer;
 // window_framebuffer, before the buffers are swapped; null in the show.
 extern void (*frame_complete)();
 
+// The frame counter's value at the first frame of the show phase (how many
+// loading frames came before it); -1 until loading has ended.
+extern int show_first_frame;
+
+// The plain show's pause (engine/core/transport.h): while frame_held is
+// true, display() shows the held picture (engine/render/held.h) instead of
+// drawing, so the scenes, the frame counter and the logic after the frame
+// stand still. frame_draw_once makes the next display call draw its frame
+// all the same (a jump while paused) and hold it.
+extern bool frame_held;
+extern bool frame_draw_once;
+
+// While true, logic() does nothing: a jump's landing (or its pre-roll)
+// waits for its frame, whose logic steps the jump has done already, and
+// idle calls in between would add steps a straight run does not have. Set
+// by the jumps; display() clears it once it has drawn a frame.
+extern bool logic_held;
+
 // Initialises freeglut, opens the window, initialises GLEW (exit status 1 on
 // failure), sets the base GL state and registers the callbacks.
 void InitGraphics(int argc, char** argv);
 // Logs and enters the toolkit's main loop.
 void StartMainLoop();
+
+// One frame's picture, not presented: the running scene into the offscreen
+// targets, then the post pass into window_framebuffer.
+void DrawFrame();
+// The logic step after the music step: the playlist, the running scene's
+// logic and the parameter driver at the present clock.
+void ShowLogic();
 
 // Toolkit callbacks.
 void display();

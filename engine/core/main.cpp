@@ -14,9 +14,11 @@
 #include "engine/core/playlist.h"
 #include "engine/core/soundtrack.h"
 #include "engine/core/startup.h"
+#include "engine/core/transport.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
 #include "live/live.h"
+#include "studio/control.h"
 #include "studio/studio.h"
 
 static ShowOptions options;
@@ -35,9 +37,9 @@ static void ShowFrameComplete()
     if (!assets_loaded) return;
     if (cue_pending) {
         cue_pending = false;
-        JumpTo((float)(options.from * 1000.0));
+        plain_transport.jump((float)(options.from * 1000.0), nullptr);
     }
-    if (options.loop) StartAgainAtEnd();
+    if (options.loop) StartAgainAtEnd(plain_transport);
     if (LiveOptionsGiven(options)) LivePollFrame();
 }
 
@@ -117,7 +119,8 @@ int main(int argc, char** argv)
     }
     // Ports and the OSC server open before any window, so that a wrong
     // name ends the run at once.
-    if (LiveOptionsGiven(options) && !LiveOpen(options, &error)) {
+    const Transport* transport = options.studio ? &studio_transport : &plain_transport;
+    if (LiveOptionsGiven(options) && !LiveOpen(options, transport, &error)) {
         fprintf(stderr, "vornak: %s\n", error.c_str());
         return 2;
     }

@@ -72,33 +72,3 @@ float SceneEndMillis(int scene)
         if (entry.scene == scene) return entry.end;
     return 0.0f;
 }
-
-// Runs the current scene's logic at the present clock until it has nothing
-// more to do. The scene logic is the recorded typing, which types at most
-// one due key per call: a call that types nothing means it has caught up.
-static void CatchUpSceneLogic()
-{
-    for (;;) {
-        int typed = keyindex + keyindex2;
-        scene_logic[current_scene](0.0f);
-        if (keyindex + keyindex2 == typed) return;
-    }
-}
-
-void SeekPlaylist(float ms)
-{
-    ResetTyping();
-    current_scene = 0;
-    scene_start_millis = 0.0f;
-    for (const PlaylistEntry& entry : playlist) {
-        if (!(ms >= entry.start)) break;
-        // The scene begins at its boundary, where the first logic step past
-        // it finds the clock; its logic then runs up to ms, or up to the last
-        // clock before the next scene takes over.
-        millis = entry.start;
-        demo_playlist();
-        millis = ms < entry.end ? ms : std::nextafter(entry.end, 0.0f);
-        CatchUpSceneLogic();
-    }
-    millis = ms;
-}

@@ -25,12 +25,3 @@ void demo_playlist();
 // interval for it, [start, end). Scene 0 and numbers outside 1-7 give 0.
 float SceneStartMillis(int scene);
 float SceneEndMillis(int scene);
-
-// Brings the playlist and the scene logic it runs to music time ms as a run
-// from 0 would have left them: the scene whose interval holds ms is current
-// with scene_start_millis at its boundary, the recorded typing has typed
-// every key due by ms (each recording while its own scene was current, all
-// at once) and the console holds what the playlist's scene changes left of
-// it. millis is ms afterwards. A time before 0 (or NaN) gives the state
-// before the first playlist step.
-void SeekPlaylist(float ms);

@@ -95,7 +95,7 @@ void MusicStep()
 static const double FRAMES_PER_MS = 44.1;
 static const QWORD FRAME_BYTES = 4;
 
-void CueMusic(float ms)
+int64_t MusicSampleAt(float ms)
 {
     // NaN and negative times are the start.
     double frames = ms > 0.0f ? std::floor((double)ms * FRAMES_PER_MS + 0.5) : 0.0;
@@ -106,7 +106,31 @@ void CueMusic(float ms)
     QWORD position = (QWORD)frames * FRAME_BYTES;
     QWORD length = BASS_ChannelGetLength(music_channel, BASS_POS_BYTE);
     if (length != UNKNOWN_LENGTH && position > length) position = length - length % FRAME_BYTES;
+    return (int64_t)(position / FRAME_BYTES);
+}
+
+float MusicClockAtSample(int64_t sample)
+{
+    return ClockMillis((QWORD)sample * FRAME_BYTES);
+}
+
+void CueMusic(float ms)
+{
+    BASS_ChannelSetPosition(music_channel, (QWORD)MusicSampleAt(ms) * FRAME_BYTES, BASS_POS_BYTE);
+}
+
+void SeekMusicSample(int64_t sample)
+{
+    QWORD position = sample > 0 ? (QWORD)sample * FRAME_BYTES : 0;
+    QWORD length = BASS_ChannelGetLength(music_channel, BASS_POS_BYTE);
+    if (length != UNKNOWN_LENGTH && position > length) position = length - length % FRAME_BYTES;
     BASS_ChannelSetPosition(music_channel, position, BASS_POS_BYTE);
+    ReadMusicClock();
+}
+
+int64_t MusicSamplePosition()
+{
+    return (int64_t)(BASS_ChannelGetPosition(music_channel, BASS_POS_BYTE) / FRAME_BYTES);
 }
 
 void SeekMusic(float ms)

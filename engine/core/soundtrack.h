@@ -3,6 +3,8 @@
 // base: nothing else advances millis.
 #pragma once
 
+#include <cstdint>
+
 #include "audio/audio.h"
 
 extern DWORD music_channel;  // the soundtrack stream, set once by InitAudio
@@ -47,8 +49,16 @@ float SoundtrackEndMillis();
 // request for byte 57000000 is refused as always), a playing one goes on
 // from there, a paused one stays paused there.
 void CueMusic(float ms);
+// The sample frame CueMusic(ms) moves the stream to.
+int64_t MusicSampleAt(float ms);
+// What the music clock reads with the stream at sample frame `sample`.
+float MusicClockAtSample(int64_t sample);
 // CueMusic, then millis from the new position, as a music step reads it.
 void SeekMusic(float ms);
+// The same to a sample frame (at most the soundtrack's end).
+void SeekMusicSample(int64_t sample);
+// The sample frame the stream stands at.
+int64_t MusicSamplePosition();
 // Stops the soundtrack where it is heard and sets millis there; the clock
 // stands still until ResumeMusic. Does nothing before playback has started.
 void PauseMusic();

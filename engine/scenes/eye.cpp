@@ -44,10 +44,15 @@ static void CopyFeedback()
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, g_Width, g_Height);
 }
 
-bool StepEyeBeat()
+bool EyeClearsNextFrame()
 {
     bool beat = scene_shader_params[0] == 65 && scene_shader_param_type[0] == 0;
-    bool clear = beat || noclearframes > 200;
+    return beat || noclearframes > 200;
+}
+
+bool StepEyeBeat()
+{
+    bool clear = EyeClearsNextFrame();
     if (clear) {
         beatmode = -beatmode;
         noclearframes = 0;

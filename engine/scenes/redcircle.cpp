@@ -11,6 +11,11 @@
 #include "engine/render/framebuffers.h"
 #include "engine/scenes/scenes.h"
 
+bool RedCircleClears()
+{
+    return frame % 500 == 1;
+}
+
 void RedCircleScene()
 {
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fake_framebuffer);
@@ -18,7 +23,7 @@ void RedCircleScene()
     float m = (millis - scene_start_millis) * 300.0f;
 
     // Colour only, to (0, 0, 0, 0) as the post pass left it.
-    if (frame % 500 == 1) glClear(GL_COLOR_BUFFER_BIT);
+    if (RedCircleClears()) glClear(GL_COLOR_BUFFER_BIT);
 
     glEnable(GL_BLEND);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

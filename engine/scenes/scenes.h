@@ -39,6 +39,12 @@ extern unsigned int eye_feedback_tex;
 // random (room_texnum). Returns whether fb is cleared this frame. Called
 // once per frame, before the passes.
 bool StepEyeBeat();
+// Whether StepEyeBeat, called now, would clear fb (without calling it).
+bool EyeClearsNextFrame();
+
+// Whether the red circle's frame drawn now (by the frame counter) clears
+// the picture it builds up: one frame in 500.
+bool RedCircleClears();
 
 // Video scene state: 1 once playback has been started; 0 at start.
 extern int video_started;

@@ -1,24 +1,27 @@
-// Bringing the scenes' own state to a music time, as a run from 0 leaves it.
+// The scenes' own state, frame by frame, for the jumps (engine/core/jump.h).
 //
 // What a scene keeps from one frame to the next is part of its state: the
-// eye scene's beat (beatmode, noclearframes, the room it shows), the logo's
-// step clock (stepmillis, startti, startti2, pantime), whether the video has
-// started. Where it advances once per drawn frame, it is brought to a time as
-// a run drawing 60 frames a second from the scene's start leaves it for the
-// frame drawn at that time. What a scene builds up over frames in its
-// offscreen targets is not rebuilt: the targets start fresh (ResetTargets).
+// eye scene's beat (beatmode, noclearframes, the room it shows, and the
+// random generator it draws from), the logo's step clock (stepmillis,
+// startti, startti2, pantime), whether the video has started. A jump
+// replays it frame by frame from the start of a run.
 #pragma once
 
-// The eye and logo scenes' state for the frame drawn at music time ms, the
-// frames of such a run before it having been drawn. On the way it moves the
-// parameter driver (ResetShaderParams, CatchUpShaderParams), so bring the
-// driver to ms afterwards (SeekShaderParams). It also restarts the C
-// library's random generator as a run starts it and draws from it as those
-// frames did, so the rooms flicker as they would.
-void SeekSceneState(float ms);
+// The video as a run has it just before a frame is drawn: not started yet
+// (before its scene, or at the scene's first frame, which starts it),
+// playing from video time `seconds` (the video's clock now less its reading
+// at the scene's first frame), or over (a run's video has ended or is no
+// longer drawn: stopped and back at its start).
+enum VideoPlace { VIDEO_NOT_STARTED, VIDEO_PLAYING, VIDEO_OVER };
+void PlaceVideo(VideoPlace place, double seconds);
 
-// The video scene at music time ms: before the scene, the video is back at
-// its start and not playing (it starts on the scene's first frame, as in a
-// run); inside it, it plays from the frame due at ms less the scene's start;
-// after it, it is stopped (a run's video has ended or is no longer drawn).
-void SeekVideoScene(float ms);
+// The scenes' own state as a run begins it: the eye's beat and room, the
+// logo's step clock, the video not started.
+void ResetSceneState();
+
+// What drawing one frame of the running scene does to the scenes' own state,
+// without drawing it: the eye's beat (and its draw from the random
+// generator), the logo's step clock, the video's start (the player is left
+// alone: SeekVideoScene places it). Returns whether the frame clears the
+// eye's feedback target.
+bool StepSceneFrameState();

@@ -99,6 +99,11 @@ void UpdateShaderParams()
     DriverPass(ClockNow(millis), true);
 }
 
+void UpdateShaderParamsQuietly()
+{
+    DriverPass(ClockNow(millis), false);
+}
+
 static void WriteSlot(int slot, int value, int type)
 {
     scene_shader_params[slot] = value;
@@ -208,6 +213,11 @@ void SeekShaderParams(float ms)
 {
     ResetShaderParams();
     CatchUpShaderParams(ms);
+    RestoreHeldShaderParams();
+}
+
+void RestoreHeldShaderParams()
+{
     for (int slot = 0; slot < 16; slot++) {
         if (!held_params[slot].held) continue;
         scene_shader_params[slot] = held_params[slot].value;

@@ -32,6 +32,12 @@ extern int scene_shader_param_type[16];
 // One pass over the mapping table at the music clock `millis`. Rows whose
 // slot lies outside 0-15 consume their events but write nothing.
 void UpdateShaderParams();
+// The same pass without its log lines, without live input and without
+// telling shader_param_written: a jump replaying the run's logic steps.
+void UpdateShaderParamsQuietly();
+// Writes the live positions held (below) into their slots again, after
+// the driver has been brought to another time.
+void RestoreHeldShaderParams();
 
 // Bringing the driver to a music time (for starting at another moment and
 // for the studio's jumps). None of these logs anything.

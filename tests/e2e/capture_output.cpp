@@ -185,7 +185,8 @@ TEST(CaptureOutput, VideoSceneTwiceGivesTheSameFramesAndAnMp4InLineWithTheSoundt
     std::string first = CaptureTempDir() + "/video-1.mp4", second = CaptureTempDir() + "/video-2.mp4";
     ChildProcess one = RunGoodCapture({"--from", "148.8", "--to", "150.8", "--output", first});
     RunGoodCapture({"--from", "148.8", "--to", "150.8", "--output", second});
-    EXPECT_NE(one.err.find("from fresh targets"), std::string::npos) << one.err;
+    EXPECT_NE(one.err.find("the range starts at 148.800 s; 0 frames before it drawn first"), std::string::npos)
+        << one.err;
     EXPECT_NE(one.out.find("render(): ogg.play()"), std::string::npos) << "the video did not start";
     EXPECT_NE(one.out.find("update(): gen texture done"), std::string::npos) << "no video picture arrived";
 

@@ -209,22 +209,24 @@ TEST(StudioTimeline, ClicksDragsWheelLoopsAndBookmarks)
     EXPECT_LT(step, 40 * pixel / 3);
     s.Do("click 5 click 5 click 5 click 5 click 5 click 5 click 5 click 5");
 
-    // Shift+drag loops a range: playing, B goes back to A.
-    s.MoveTo(100);
+    // Shift+drag loops a range: playing, B goes back to A. In the eye scene,
+    // whose paused landings are exact after a short pre-roll (a play waits
+    // for it).
+    s.MoveTo(380);
     s.Do("click 1");
     double a_time = At(s.Next("studio: at "));
     s.Do("keydown shift");
     s.Do("mousedown 1");
-    s.MoveTo(104);
-    s.MoveTo(106);
+    s.MoveTo(384);
+    s.MoveTo(386);
     s.Do("mouseup 1");
     s.Do("keyup shift");
     std::string loop = s.Next("studio: loop ");
     double a = -1, b = -1;
     sscanf(loop.c_str(), "studio: loop %lf-%lf s", &a, &b);
     EXPECT_NEAR(a, a_time, pixel) << loop;
-    EXPECT_NEAR(b, 106 * pixel, pixel) << loop;
-    s.MoveTo(101);
+    EXPECT_NEAR(b, 386 * pixel, pixel) << loop;
+    s.MoveTo(381);
     s.Do("click 1");
     ASSERT_FALSE(s.Next("studio: at ").empty());
     s.Do("key space");

@@ -1,13 +1,14 @@
-// The whole jump (JumpTo, as the studio's keys and mouse, --from and the
-// installation loop make it) in a real context with the production's data,
-// against a straight run of the show's logic from 0: at a table of times,
-// forwards and backwards, the jump lands on the sample asked for (never
-// before it, so in the scene asked for), everything the show decides by the
-// clock is what the run has there, the video is where its scene has it and
-// every target starts fresh.
+// The whole jump (JumpTo, as every mover of the show makes it) in a real
+// context with the production's data, against the straight run of the
+// show's logic from 0 on the 60 fps grid: at a table of times, forwards and
+// backwards, the jump lands on the sample asked for (never before it, so in
+// the scene asked for), everything the show decides by the clock and the
+// frame counter are what the run has there, the video is where its scene
+// has it and the quick jump's targets start fresh.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,37 +49,38 @@ TEST(Jump, TheWholeJumpLeavesTheStateOfAStraightRun)
     ASSERT_FALSE(player->fail());
     ASSERT_EQ(mapping_count, 2) << "data/music/mapping.txt comes from the default build";
 
-    // Each scene's start (111844 ms lies between two samples) and the moment
-    // before it, the first key, the capsule's flash, the eye's accents, the
-    // end of the typing, the last accent and the soundtrack's end.
-    const std::vector<int> times = {0,      1,      15749,  15750,  37500,  107000, 111843, 111844, 148799,
-                                    148800, 166000, 183999, 184000, 188736, 188737, 188955, 189100, 226000,
-                                    263999, 264000, 299999, 300000, 310000, 318920, 319999, 320000, 321500};
+    // Frames of the 60 fps grid: the first, the first key, the capsule's
+    // flash, the last lead mask frame and the first cop frame (111844 ms
+    // lies between them), each scene's first frame and the one before, the
+    // eye's accents, the end of the typing, the last accent, the last frame
+    // and one at the soundtrack's end.
+    const std::vector<long> frames = {0,     1,     945,   2250,  6420,  6710,  6711,  8927,  8928,  9960,
+                                      11039, 11040, 11324, 11325, 11345, 11346, 13560, 15839, 15840, 17999,
+                                      18000, 18600, 19135, 19199, 19200, 19290};
     MusicStep();   // the soundtrack starts, as the first show-phase step starts it
     PauseMusic();
-    // Where each jump lands: on a sample, so a little after a whole
-    // millisecond; the straight run passes those clocks too.
-    std::vector<float> landed_at;
-    for (int t : times) landed_at.push_back(JumpTo((float)t));
-    std::vector<ShowState> run = StraightRun(landed_at);
-    ASSERT_EQ(run.size(), times.size());
-
+    std::vector<int> counters;
+    std::vector<ShowState> run = GridRun(frames, &counters);
+    ASSERT_EQ(run.size(), frames.size());
+    std::vector<int> times;
+    for (long n : frames) times.push_back((int)(n * 1000 / 60));
+    QWORD end = BASS_ChannelGetLength(music_channel, BASS_POS_BYTE);
     std::vector<size_t> order;
     for (size_t i = 0; i < times.size(); i++) order.push_back(i);
     for (size_t i = times.size(); i-- > 0;) order.push_back(i);
     for (size_t i : order) {
-        SCOPED_TRACE("jump to " + std::to_string(times[i]) + " ms");
+        SCOPED_TRACE("jump to frame " + std::to_string(frames[i]));
         FillTarget(fb, 0.5f, 0.5f, 0.5f, 0.5f);
         FillTarget(fb2, 0.5f, 0.5f, 0.5f, 0.5f);
         FillTarget(fake_framebuffer, 0.5f, 0.5f, 0.5f, 0.5f);
-        float landed = JumpTo((float)times[i]);
-        EXPECT_EQ(landed, landed_at[i]);
+        float landed = JumpToSample((int64_t)frames[i] * 735);
         EXPECT_EQ(millis, landed);
-        EXPECT_GE(landed, (float)times[i]);
-        EXPECT_LT(landed, (float)times[i] + 0.03f);   // within one sample
+        EXPECT_EQ(BASS_ChannelGetPosition(music_channel, BASS_POS_BYTE), std::min((QWORD)frames[i] * 735 * 4, end));
         ExpectSameShowState(CaptureShowState(), run[i]);
-        // The video: not yet started before its scene, started inside it.
-        EXPECT_EQ(video_started, run[i].scene >= 3 ? 1 : 0);
+        EXPECT_EQ(frame, counters[i]);
+        // The video: not yet started before its scene's first frame (8928),
+        // which starts it as it is drawn; started from the next one on.
+        EXPECT_EQ(video_started, frames[i] > 8928 ? 1 : 0);
         if (run[i].scene != 3) {
             EXPECT_FALSE(player->playing());
         }

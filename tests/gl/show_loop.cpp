@@ -14,6 +14,7 @@
 #include "engine/core/jump.h"
 #include "engine/core/soundtrack.h"
 #include "engine/core/startup.h"
+#include "engine/core/transport.h"
 #include "engine/render/postpass.h"
 #include "engine/scenes/scenes.h"
 #include "engine/timeline/mapping.h"
@@ -99,13 +100,13 @@ TEST(ShowLoop, CrossingTheEndStartsAgainAsAFreshRunDoes)
     float end = SoundtrackEndMillis();
     EXPECT_GT(end, 320000.0f);
     JumpTo(end - 300.0f);
-    EXPECT_FALSE(StartAgainAtEnd());
+    EXPECT_FALSE(StartAgainAtEnd(plain_transport));
     bool again = false;
     float last_before = 0.0f;
     for (int k = 0; k < 400 && !again; k++) {
         DrawPlayingFrame();
         last_before = millis;
-        again = StartAgainAtEnd();
+        again = StartAgainAtEnd(plain_transport);
     }
     std::string log = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(again) << "the loop never started again";

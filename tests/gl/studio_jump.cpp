@@ -85,6 +85,10 @@ TEST_F(StudioJumpTest, AJumpLandsOnTheSampleInItsSceneWithFreshTargets)
 {
     const float times[] = {190000.0f, 0.0f, 148800.0f, 111843.5f, 300000.0f, 60000.0f, 321000.0f};
     const int scenes[] = {5, 1, 3, 1, 7, 1, 7};
+    // A scene starts where the straight run draws its first frame: the
+    // first frame of the 60 fps grid at or after its boundary (188737 ms
+    // lies between frames 11324 and 11325).
+    const float scene_starts[] = {188750.0f, 0.0f, 148800.0f, 0.0f, 300000.0f, 0.0f, 300000.0f};
     // Paused, the position stays where the jump put it, whatever the load.
     PauseMusic();
     for (int i = 0; i < 7; i++) {
@@ -103,7 +107,7 @@ TEST_F(StudioJumpTest, AJumpLandsOnTheSampleInItsSceneWithFreshTargets)
         EXPECT_NEAR(landed, times[i], 0.03f);
         EXPECT_EQ(millis, landed);
         EXPECT_EQ(current_scene, scenes[i]);
-        EXPECT_EQ(scene_start_millis, SceneStartMillis(scenes[i]));
+        EXPECT_EQ(scene_start_millis, scene_starts[i]);
         EXPECT_TRUE(AllPixels(fb, 0, 0, 0, 0));
         EXPECT_TRUE(AllPixels(fb2, 0, 0, 0, 0));
         EXPECT_TRUE(AllPixels(fake_framebuffer, 0, 0, 0, 255));
@@ -182,15 +186,16 @@ TEST_F(StudioJumpTest, APauseHoldsTheClockAndAJumpWhilePausedStaysPaused)
 }
 
 // The video after a jump shows the frame due at the jump's time: as a
-// straight decode from the start has it, forwards and backwards, and it is
-// back at its start (not playing) before its scene.
+// straight decode from the start has it, forwards and backwards; it is back
+// at its start (not playing) before its scene and at the scene's first
+// frame, whose drawing starts it as in a run.
 TEST_F(StudioJumpTest, TheVideoAfterAJumpShowsTheFrameDueThere)
 {
     ASSERT_FALSE(player->fail());
     std::vector<DecodedFrame> straight = DecodeTheoraFrames(VIDEO_PATH, [](int) { return false; });
     ASSERT_GT(straight.size(), 800u);
     const float start = SceneStartMillis(3);
-    for (float t : {160000.0f, 148800.0f, 183900.0f, 151234.5f, 175000.0f}) {
+    for (float t : {160000.0f, 148820.0f, 183900.0f, 151234.5f, 175000.0f}) {
         SCOPED_TRACE(t);
         float landed = JumpTo(t);
         EXPECT_EQ(video_started, 1);
@@ -202,9 +207,11 @@ TEST_F(StudioJumpTest, TheVideoAfterAJumpShowsTheFrameDueThere)
         due = std::min(due, straight.size() - 1);
         EXPECT_EQ(FindDecodedFrame(straight, hash), (int)due);
     }
-    JumpTo(100000.0f);
-    EXPECT_EQ(video_started, 0);
-    EXPECT_FALSE(player->playing());
+    for (float t : {100000.0f, 148800.0f}) {
+        JumpTo(t);
+        EXPECT_EQ(video_started, 0);
+        EXPECT_FALSE(player->playing());
+    }
     JumpTo(250000.0f);
     EXPECT_EQ(video_started, 1);
     EXPECT_FALSE(player->playing());

@@ -28,6 +28,7 @@
 #include "oggplayer/oggplayer.h"
 #include "studio/session.h"
 #include "studio/studio.h"
+#include "tests/fixtures/scene_testing.h"
 #include "tests/fixtures/show_state.h"
 
 namespace fs = std::filesystem;
@@ -63,17 +64,6 @@ void Frames(int ms)
     while (std::chrono::steady_clock::now() < end);
 }
 
-std::vector<unsigned char> Window()
-{
-    // The software renderer's swap copies the back buffer out and leaves
-    // it as it was: it still holds the frame just shown.
-    std::vector<unsigned char> pixels((size_t)g_WindowWidth * g_WindowHeight * 4);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, g_WindowWidth, g_WindowHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
-
 void Key(unsigned char key)
 {
     StudioKeyboard(key, 0, 0);
@@ -91,14 +81,14 @@ void PauseHoldsAndResumePlaysOn()
     float paused = millis;
     int drawn = frame;
     ShowState state = CaptureShowState();
-    std::vector<unsigned char> picture = Window();
+    std::vector<unsigned char> picture = WindowPixels();
     long lit = 0;
     for (size_t i = 0; i < picture.size(); i += 4) lit += picture[i] > 20 || picture[i + 2] > 20;
     EXPECT_GT(lit, 1000) << "the paused frame is black";
     for (int k = 0; k < 5; k++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         StudioDisplay();
-        EXPECT_TRUE(Window() == picture) << "held frame " << k;
+        EXPECT_TRUE(WindowPixels() == picture) << "held frame " << k;
     }
     EXPECT_EQ(millis, paused);
     EXPECT_EQ(frame, drawn);   // nothing drawn again: no beat, no random draw

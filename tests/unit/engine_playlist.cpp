@@ -151,4 +151,15 @@ TEST(SceneTable, EverySlotHoldsItsScenesFunctions)
     EXPECT_NE(&ConsoleLogicLoader, &ConsoleLogic2);
 }
 
+TEST(SceneTable, SceneBoundariesAreThePlaylists)
+{
+    const float bounds[] = {0, 111844, 148800, 184000, 188737, 264000, 300000, 320000};
+    for (int scene = 1; scene <= 7; scene++) {
+        EXPECT_EQ(SceneStartMillis(scene), bounds[scene - 1]);
+        EXPECT_EQ(SceneEndMillis(scene), bounds[scene]);
+    }
+    EXPECT_EQ(SceneStartMillis(0), 0.0f);
+    EXPECT_EQ(SceneEndMillis(8), 0.0f);
+}
+
 }  // namespace
