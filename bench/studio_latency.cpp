@@ -18,15 +18,21 @@
 //                the end of the frame drawn at the pointer's time, in the
 //                long scene (4) and the logo scene (7)
 //   envelope     the time to work out the soundtrack's loudness envelope
+//   exact        paused, from a jump to the end of the frame that shows the
+//                landing exactly (its pre-roll done in slices between
+//                frames at the timer's pace), at 20 moments of the red
+//                circle and 20 of the eye scene (the scenes whose targets
+//                build up between clears)
 //
 // Targets: jump at most 100 ms (250 ms landing in the video scene), shader
 // save at most 250 ms, overlay and strip at most 0.3 ms at 640 x 360, scrub
-// at most 50 ms.
+// at most 50 ms; exact median at most 1 s, worst 3 s.
 //
 // Run from anywhere (it works in a copy of the show's folder that it makes
 // under /tmp, so that it can change a shader file):
 //   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_studio_latency
-// BENCH_OVERLAY_ONLY=1 measures the overlay alone; BENCH_VERBOSE=1 prints
+// BENCH_OVERLAY_ONLY=1 measures the overlay alone, BENCH_EXACT_ONLY=1 the
+// exact landings alone; BENCH_VERBOSE=1 prints
 // every jump, BENCH_JUMPTIME=1 the jump's own work apart from its frame.
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -300,6 +306,35 @@ void MeasureEnvelope()
     fprintf(report, "envelope on its thread at start-up: %.1f ms\n", EnvelopeMilliseconds());
 }
 
+void MeasureExact()
+{
+    if (!StudioPaused()) StudioKeyboard(' ', 0, 0);
+    Frame();
+    for (int scene : {6, 5}) {
+        Figures took;
+        float start = SceneStartMillis(scene), length = SceneEndMillis(scene) - start;
+        for (int i = 1; i <= 20; i++) {
+            // Spread over the scene, off the frame grid.
+            float t = start + length * (float)((i * 0.618034) - (long)(i * 0.618034));
+            double begin = NowMs();
+            StudioJump(t);
+            Frame();
+            while (!session.exact || session.need_frame) {
+                double frame_start = NowMs();
+                Frame();
+                double left = 16.0 - (NowMs() - frame_start);
+                if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds((long)(left * 1000)));
+            }
+            took.Add(NowMs() - begin);
+            if (getenv("BENCH_VERBOSE"))
+                fprintf(report, "  exact at %.3f s: %.1f ms (%ld frames)\n", t / 1000.0, NowMs() - begin, PreRollFramesTotal());
+        }
+        took.Print(scene == 6 ? "exact, red circle" : "exact, eye");
+        fflush(report);
+    }
+    StudioKeyboard(' ', 0, 0);
+}
+
 int Run()
 {
     // The show's first event: the window at its size.
@@ -317,6 +352,10 @@ int Run()
             fprintf(report, "  JumpTo(%.0f) %.2f ms, frame %.2f ms\n", t, b - a, c - b);
         }
     }
+    if (getenv("BENCH_EXACT_ONLY")) {
+        MeasureExact();
+        return 0;
+    }
     MeasureOverlay();
     if (getenv("BENCH_OVERLAY_ONLY")) return 0;
     MeasureStrip();
@@ -324,6 +363,7 @@ int Run()
     MeasureEnvelope();
     MeasureJumps();
     MeasureShaderSave();
+    MeasureExact();
     return 0;
 }
 

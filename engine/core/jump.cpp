@@ -124,6 +124,7 @@ struct Landing {
     // The pre-roll in progress: the next frame, and how many are drawn.
     bool pending = false;
     bool started = false;
+    bool state_kept = false;       // the GL state of its last frame is kept aside (KeepFrameState)
     int video_started = 0;         // as the landing placed the video
     int64_t next = 0;
     long done = 0;
@@ -375,8 +376,7 @@ float JumpTo(float ms)
 
 float JumpToSample(int64_t sample)
 {
-    SeekMusicSample(sample);
-    sample = MusicSamplePosition();
+    sample = SeekMusicSample(sample);
     PreRollCancel();
     Land(sample, true);
     ResetTargets();
@@ -409,6 +409,43 @@ long PreRollFramesTotal()
     return landing.total;
 }
 
+// Between two steps of a pre-roll the show draws other things (the
+// studio's held picture and overlay). The frames of a run find the GL state
+// the frame before them left, so that state is kept aside at the end of a
+// step and put back before the next: every attribute group, the client's
+// vertex arrays, both matrices, the program and the framebuffer.
+static GLint kept_program = 0, kept_framebuffer = 0;
+
+static void KeepFrameState()
+{
+    glGetIntegerv(GL_CURRENT_PROGRAM, &kept_program);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &kept_framebuffer);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMatrixMode((GLenum)mode);
+    landing.state_kept = true;
+}
+
+static void PutBackFrameState()
+{
+    if (!landing.state_kept) return;
+    landing.state_kept = false;
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+    glUseProgram((GLuint)kept_program);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)kept_framebuffer);
+}
+
 bool PreRollStep(double budget_ms)
 {
     if (!landing.pending) return true;
@@ -423,6 +460,7 @@ bool PreRollStep(double budget_ms)
         RestoreCheckpoint(landing.checkpoint);
     }
     for (int64_t n = 0; n < landing.next; n++) ReplayFrame(n, false, nullptr);
+    PutBackFrameState();
     while (landing.next < landing.frames) {
         bool draw = landing.draw[(size_t)landing.next];
         if (draw) KeepCheckpoint(landing.next, landing.notes[(size_t)landing.next].scene);
@@ -436,6 +474,7 @@ bool PreRollStep(double budget_ms)
         ArriveAtLanding(false);
         landing.pending = false;
     } else {
+        KeepFrameState();
         ReplayState(false);
     }
     logic_held = true;
@@ -448,6 +487,7 @@ void PreRollCancel()
     landing.pending = false;
     // The state is the landing's; the targets start fresh, as the quick
     // jump left them.
+    PutBackFrameState();
     if (landing.started) ResetTargets();
 }
 

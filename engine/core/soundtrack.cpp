@@ -80,10 +80,14 @@ static void CheckSoundDevice()
            (double)ClockMillis(position) / 1000.0);
 }
 
+// Paused before playback started (the studio paused while its first frame
+// was still to come): the first music step starts the stream paused.
+static bool start_paused = false;
+
 void MusicStep()
 {
     if (music_started == -1) {
-        BASS_ChannelPlay(music_channel, FALSE);
+        if (!start_paused) BASS_ChannelPlay(music_channel, FALSE);
         music_started = 1;
         BASS_ChannelSetPosition(music_channel, START_POSITION_REQUEST, BASS_POS_BYTE);
     }
@@ -119,18 +123,15 @@ void CueMusic(float ms)
     BASS_ChannelSetPosition(music_channel, (QWORD)MusicSampleAt(ms) * FRAME_BYTES, BASS_POS_BYTE);
 }
 
-void SeekMusicSample(int64_t sample)
+int64_t SeekMusicSample(int64_t sample)
 {
     QWORD position = sample > 0 ? (QWORD)sample * FRAME_BYTES : 0;
     QWORD length = BASS_ChannelGetLength(music_channel, BASS_POS_BYTE);
     if (length != UNKNOWN_LENGTH && position > length) position = length - length % FRAME_BYTES;
     BASS_ChannelSetPosition(music_channel, position, BASS_POS_BYTE);
-    ReadMusicClock();
-}
-
-int64_t MusicSamplePosition()
-{
-    return (int64_t)(BASS_ChannelGetPosition(music_channel, BASS_POS_BYTE) / FRAME_BYTES);
+    // The position set, not the one read back: a playing stream has moved on.
+    millis = ClockMillis(position);
+    return (int64_t)(position / FRAME_BYTES);
 }
 
 void SeekMusic(float ms)
@@ -141,13 +142,19 @@ void SeekMusic(float ms)
 
 void PauseMusic()
 {
-    if (music_started == -1) return;
+    if (music_started == -1) {
+        start_paused = true;
+        return;
+    }
     BASS_ChannelPause(music_channel);
     ReadMusicClock();
 }
 
 void ResumeMusic()
 {
-    if (music_started == -1) return;
+    if (music_started == -1) {
+        start_paused = false;
+        return;
+    }
     BASS_ChannelPlay(music_channel, FALSE);
 }

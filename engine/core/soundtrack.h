@@ -55,12 +55,12 @@ int64_t MusicSampleAt(float ms);
 float MusicClockAtSample(int64_t sample);
 // CueMusic, then millis from the new position, as a music step reads it.
 void SeekMusic(float ms);
-// The same to a sample frame (at most the soundtrack's end).
-void SeekMusicSample(int64_t sample);
-// The sample frame the stream stands at.
-int64_t MusicSamplePosition();
+// The same to a sample frame (at most the soundtrack's end); returns the
+// sample frame set, and millis is the clock there.
+int64_t SeekMusicSample(int64_t sample);
 // Stops the soundtrack where it is heard and sets millis there; the clock
-// stands still until ResumeMusic. Does nothing before playback has started.
+// stands still until ResumeMusic. Before playback has started, the first
+// music step starts it paused (unless ResumeMusic came in between).
 void PauseMusic();
 // Plays on from where PauseMusic stopped.
 void ResumeMusic();
