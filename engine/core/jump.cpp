@@ -413,13 +413,13 @@ long PreRollFramesTotal()
 // studio's held picture and overlay). The frames of a run find the GL state
 // the frame before them left, so that state is kept aside at the end of a
 // step and put back before the next: every attribute group, the client's
-// vertex arrays, both matrices, the program and the framebuffer.
-static GLint kept_program = 0, kept_framebuffer = 0;
+// vertex arrays, both matrices and the program (a frame ends with the
+// window's framebuffer bound).
+static GLint kept_program = 0;
 
 static void KeepFrameState()
 {
     glGetIntegerv(GL_CURRENT_PROGRAM, &kept_program);
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &kept_framebuffer);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     GLint mode = GL_MODELVIEW;
@@ -442,8 +442,9 @@ static void PutBackFrameState()
     glPopMatrix();
     glPopClientAttrib();
     glPopAttrib();
-    glUseProgram((GLuint)kept_program);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)kept_framebuffer);
+    // A reload in between may have replaced the program.
+    glUseProgram(glIsProgram((GLuint)kept_program) ? (GLuint)kept_program : 0);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, window_framebuffer);
 }
 
 bool PreRollStep(double budget_ms)
