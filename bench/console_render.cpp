@@ -18,7 +18,7 @@
 // from the repository root (fonts and shaders are read from there).
 #include <benchmark/benchmark.h>
 
-#include "engine/core/heap.h"
+#include "engine/show/heap.h"
 
 #include <GL/glew.h>
 #include <dlfcn.h>
@@ -173,7 +173,7 @@ static void BM_ConsoleRenderNoDraw(benchmark::State& state)
 }
 BENCHMARK(BM_ConsoleRenderNoDraw)->Unit(benchmark::kMicrosecond);
 
-// The show process keeps freed memory in its heap (engine/core/heap.h); measure
+// The show process keeps freed memory in its heap (engine/show/heap.h); measure
 // under the same settings.
 int main(int argc, char** argv)
 {

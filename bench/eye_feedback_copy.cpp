@@ -18,8 +18,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/core/playlist.h"
 #include "engine/scenes/scenes.h"
+#include "engine/show/playlist.h"
 #include "engine/timeline/params.h"
 #include "tests/fixtures/scene_testing.h"
 

@@ -25,11 +25,11 @@
 
 #include "capture/driver.h"
 #include "capture/target.h"
-#include "engine/core/frameloop.h"
-#include "engine/core/jump.h"
-#include "engine/core/playlist.h"
-#include "engine/core/startup.h"
 #include "engine/render/framebuffers.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/jump.h"
+#include "engine/show/playlist.h"
+#include "engine/show/startup.h"
 
 namespace {
 

@@ -49,13 +49,14 @@
 #include <vector>
 
 #include "bench/cputime.h"
-#include "engine/core/frameloop.h"
-#include "engine/core/options.h"
-#include "engine/core/playlist.h"
-#include "engine/core/startup.h"
 #include "engine/render/framebuffers.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/playlist.h"
+#include "engine/show/startup.h"
 #include "engine/timeline/params.h"
 #include "live/live.h"
+#include "program/hooks.h"
+#include "program/options.h"
 #include "studio/control.h"
 #include "studio/studio.h"
 #include "tests/support/jack.h"
@@ -130,10 +131,14 @@ void PlayFor(double ms)
     for (double end = NowMs() + ms; NowMs() < end;) NextFrame();
 }
 
+// The command line of the mode measured; its hooks are the program's.
+ProgramOptions program_options;
+
 void StartStudio(float from_ms)
 {
     reshape(c_Width, c_Height);
     StudioStart(from_ms);
+    InstallHooks(program_options);
     while (!StudioStarted()) StudioDisplay();
     next_frame = NowMs();
 }
@@ -318,15 +323,15 @@ std::string MakeShowFolder(const fs::path& source)
 // One mode in this process: the studio with the live layer over the show.
 int RunInProcess(int argc, char** argv)
 {
-    ShowOptions options;
-    options.studio = true;
+    program_options.studio.studio = true;
+    LiveOptions& options = program_options.live;
     options.midi_in = "bench-midi:out";
     options.chase_mtc = mode == "chase";
     options.chase_offset = OFFSET_MS / 1000.0;
     if (mode == "idle") options.osc_port = 47123;
     std::set<std::string> before = Threads();
     std::string error;
-    if (!LiveOpen(options, &studio_transport, &error)) {
+    if (!LiveOpen(options, &studio_transport, nullptr, &error)) {
         fprintf(report, "%s: %s\n", mode.c_str(), error.c_str());
         return 1;
     }

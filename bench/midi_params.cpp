@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/playlist.h"
+#include "engine/show/playlist.h"
 #include "engine/timeline/mapping.h"
 #include "engine/timeline/params.h"
 #include "engine/timeline/timeline.h"

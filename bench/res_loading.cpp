@@ -42,11 +42,11 @@
 #include <vector>
 
 #include "bench/cputime.h"
-#include "engine/core/frameloop.h"
-#include "engine/core/startup.h"
 #include "engine/render/assets.h"
 #include "engine/render/shaders.h"
 #include "engine/scenes/loader.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/startup.h"
 
 namespace {
 

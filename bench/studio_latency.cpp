@@ -48,12 +48,12 @@
 #include <vector>
 
 #include "bench/cputime.h"
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
-#include "engine/core/startup.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
-#include "engine/core/jump.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/jump.h"
+#include "engine/show/playlist.h"
+#include "engine/show/startup.h"
 #include "studio/envelope.h"
 #include "studio/overlay.h"
 #include "studio/session.h"
@@ -340,6 +340,7 @@ int Run()
     // The show's first event: the window at its size.
     reshape(c_Width, c_Height);
     StudioStart(190000.0f);
+    frame_complete = StudioFrameComplete;
     while (!StudioStarted()) StudioDisplay();
     PlayFor(500);
     if (getenv("BENCH_JUMPTIME")) {

@@ -4,10 +4,10 @@
 #include <atomic>
 
 #include "audio/audio.h"
-#include "engine/core/frameloop.h"
-#include "engine/core/jump.h"
-#include "engine/core/soundtrack.h"
+#include "engine/music/soundtrack.h"
 #include "engine/render/assets.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/jump.h"
 #include "oggplayer/oggplayer.h"
 
 // The show's timer period; ticks fall on whole multiples of it in music

@@ -5,7 +5,7 @@
 // in the show; here that position comes from the layer's virtual clock. The
 // video player follows the same clock and waits for the picture due at each
 // frame's time. The frames are those of the straight run from 0 at the
-// capture's rate (engine/core/jump.h): frame k of the range is grid frame
+// capture's rate (engine/show/jump.h): frame k of the range is grid frame
 // first + k, showing music sample (first + k) * 44100 / fps; before it is
 // drawn the logic step runs as often as the show's 16 ms timer would have
 // fired since the previous frame (at least once), and display() runs it

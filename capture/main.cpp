@@ -17,11 +17,11 @@
 #include "capture/sound.h"
 #include "capture/target.h"
 #include "capture/writer.h"
-#include "engine/core/dataroot.h"
-#include "engine/core/frameloop.h"
-#include "engine/core/jump.h"
-#include "engine/core/startup.h"
 #include "engine/render/framebuffers.h"
+#include "engine/show/dataroot.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/jump.h"
+#include "engine/show/startup.h"
 
 static CaptureOptions options;
 static std::string mp4_temporary;

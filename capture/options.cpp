@@ -1,28 +1,14 @@
 #include "capture/options.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
-// Parses a whole string as a finite number; nothing else may follow it.
-static bool ParseNumber(const std::string& text, double* value)
-{
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    double v = strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
-    *value = v;
-    return true;
-}
+#include "engine/show/cmdline.h"
 
 static bool ParseInt(const std::string& text, long lo, long hi, int* value)
 {
-    if (text.empty() || strspn(text.c_str(), "0123456789") != text.size() || text.size() > 9) return false;
-    long v = strtol(text.c_str(), nullptr, 10);
-    if (v < lo || v > hi) return false;
+    long v = 0;
+    if (!ParseWhole(text, &v) || v < lo || v > hi) return false;
     *value = (int)v;
     return true;
 }
@@ -108,7 +94,7 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* o, std::string* 
         if (name == "--png-dir") ok = !value.empty(), o->png_dir = value;
         if (name == "--frames-dir") ok = !value.empty(), o->frames_dir = value;
         if (name == "--preset") ok = ParsePreset(value), o->preset = value;
-        if (name == "--data") ok = !value.empty(), o->data_dir = value;
+        if (name == DATA_OPTION) ok = ReadDataFolder(value, &o->data_dir);
         if (name == "--render-scale")
             ok = ParseNumber(value, &o->render_scale) && o->render_scale >= 0.25 && o->render_scale <= 1.0;
         if (!ok) {
@@ -174,10 +160,9 @@ std::string CaptureUsage()
 {
     return "Usage: vornak-capture [OPTION]...\n"
            "Renders the show offline, frame by frame on a virtual clock, to an MP4 file\n"
-           "(H.264 video, AAC sound) and PNG pictures. Every run gives the same frames.\n"
-           "It finds the show's data (data/, vellumar_shaders/, vellumar_fonts/) in the\n"
-           "current folder, else in the source folder it was built from, else where --data\n"
-           "says; paths given below are relative to the current folder.\n"
+           "(H.264 video, AAC sound) and PNG pictures. Every run gives the same frames.\n" +
+           DataFolderHelp("the show's") +
+           "Paths given below are relative to the current folder.\n"
            "\n"
            "  --output FILE      MP4 file to write (default out/show.mp4); written under a\n"
            "                     temporary name and renamed when complete\n"

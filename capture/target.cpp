@@ -3,7 +3,7 @@
 #include <GL/glew.h>
 #include <cstdio>
 
-#include "engine/core/frameloop.h"
+#include "engine/show/frameloop.h"
 
 static int target_width = 0, target_height = 0;
 

@@ -6,25 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/jump.h"
-#include "engine/core/options.h"
-#include "engine/core/playlist.h"
-#include "engine/core/soundtrack.h"
-#include "engine/core/startup.h"
-#include "engine/core/transport.h"
+#include "engine/music/soundtrack.h"
 #include "engine/render/assets.h"
+#include "engine/show/jump.h"
+#include "engine/show/playlist.h"
+#include "engine/show/startup.h"
+#include "engine/show/transport.h"
 #include "engine/timeline/params.h"
 #include "live/chase.h"
 #include "live/midi_port.h"
 #include "live/mtc.h"
 #include "live/mtc_out.h"
+#include "live/options.h"
 #include "live/osc.h"
 #include "live/osc_command.h"
 #include "live/ring.h"
 #include "oggplayer/oggplayer.h"
-#include "studio/control.h"
 
 static const Transport* transport = &plain_transport;
+static LiveRemote remote;        // the studio's other actions; all null outside it
 static bool midi_open = false;
 static bool chasing = false;
 static bool mtc_out_open = false;
@@ -103,7 +103,7 @@ void LiveDrainInput()
     }
 }
 
-static const char* OverlayLine()
+const char* LiveOverlayLine()
 {
     return last_event.c_str();
 }
@@ -130,11 +130,11 @@ static void Execute(const OscCommand& c, const std::string& address, const OscPe
     case OSC_SCENE:
         if (c.number >= 1 && c.number <= 7) transport->jump(SceneStartMillis(c.number), nullptr);
         break;
-    case OSC_LOOP: StudioControlLoop(c.toggle); break;
-    case OSC_STEP: StudioControlStep(c.number); break;
-    case OSC_RELOAD: StudioControlReload(); break;
-    case OSC_SAVE: StudioControlSave(); break;
-    case OSC_OVERLAY: StudioControlOverlay(c.toggle); break;
+    case OSC_LOOP: if (remote.loop) remote.loop(c.toggle); break;
+    case OSC_STEP: if (remote.step) remote.step(c.number); break;
+    case OSC_RELOAD: if (remote.reload) remote.reload(); break;
+    case OSC_SAVE: if (remote.save) remote.save(); break;
+    case OSC_OVERLAY: if (remote.overlay) remote.overlay(c.toggle); break;
     case OSC_SLOT: {
         int type = c.type >= 0 ? c.type : scene_shader_param_type[c.number] == 1 ? 1 : 0;
         SetShaderParam(c.number, c.value, type);
@@ -169,7 +169,7 @@ static void PollOsc()
     }
 }
 
-static void SendAccent(int slot, int value)
+void LiveSendAccent(int slot, int value)
 {
     OscSendAccent(slot, value);
 }
@@ -221,9 +221,11 @@ static void Chase()
 
 // --- the layer ---
 
-bool LiveOpen(const ShowOptions& options, const Transport* show_transport, std::string* error)
+bool LiveOpen(const LiveOptions& options, const Transport* show_transport, const LiveRemote* studio_remote,
+              std::string* error)
 {
     transport = show_transport;
+    if (studio_remote) remote = *studio_remote;
     // The toolkit may end the process from inside its main loop: the MTC
     // thread must be stopped and the ports closed even then.
     atexit(LiveClose);
@@ -251,12 +253,17 @@ bool LiveOpen(const ShowOptions& options, const Transport* show_transport, std::
     // Chasing pauses and jumps the music: the video follows it as it does
     // in the studio.
     if (chasing) OggPlayer::use_clock(VideoClockSeconds);
-    if (midi_open) live_input_poll = LiveDrainInput;
-    if (OscListening()) shader_param_written = SendAccent;
-    // Called by the studio's frame when the studio runs.
-    studio_live_poll = LivePollFrame;
-    if (midi_open || OscListening()) studio_live_line = OverlayLine;
     return true;
+}
+
+bool LiveMidiInOpen()
+{
+    return midi_open;
+}
+
+bool LiveOscOpen()
+{
+    return OscListening();
 }
 
 void LivePollFrame()
@@ -292,6 +299,6 @@ void LiveClose()
     OscClose();
     if (lost_messages > 0)
         Say("midi in lost " + std::to_string(lost_messages) + " messages to overflow in all");
-    live_input_poll = nullptr;
-    shader_param_written = nullptr;
+    // The ports are closed: the hooks that lead here find nothing to do.
+    midi_open = false;
 }

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/dataroot.h"
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
-#include "engine/core/soundtrack.h"
-#include "engine/core/jump.h"
-#include "engine/core/options.h"
+#include "engine/music/soundtrack.h"
+#include "engine/show/dataroot.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/jump.h"
+#include "engine/show/playlist.h"
+#include "program/options.h"
 #include "studio/control.h"
 #include "studio/picture.h"
 

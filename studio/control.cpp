@@ -3,7 +3,7 @@
 #include <GL/freeglut.h>
 #include <cstdio>
 
-#include "engine/core/playlist.h"
+#include "engine/show/playlist.h"
 #include "studio/session.h"
 
 void (*studio_live_poll)() = nullptr;

@@ -3,7 +3,7 @@
 // "studio: ..." line. Main thread only, after StudioStart.
 #pragma once
 
-#include "engine/core/transport.h"
+#include "engine/show/transport.h"
 
 // The studio's transport: its jump, pause and play with their "studio: ..."
 // lines, for everything that moves the show while the studio runs.

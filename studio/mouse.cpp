@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "audio/audio.h"
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
-#include "engine/core/startup.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/playlist.h"
+#include "engine/show/startup.h"
 
 enum Drag { DRAG_NONE, DRAG_SCRUB, DRAG_RANGE, DRAG_PAN };
 

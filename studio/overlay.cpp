@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/console/console.h"
-#include "engine/core/frameloop.h"
+#include "engine/show/frameloop.h"
 #include "toolkit/mat4.h"
 #include "toolkit/texture-atlas.h"
 #include "toolkit/texture-font.h"

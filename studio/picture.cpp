@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "engine/core/frameloop.h"
+#include "engine/show/frameloop.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC

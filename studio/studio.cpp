@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
-#include "engine/core/soundtrack.h"
-#include "engine/core/startup.h"
+#include "engine/music/soundtrack.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
 #include "engine/scenes/seek.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/jump.h"
+#include "engine/show/playlist.h"
+#include "engine/show/startup.h"
 #include "engine/timeline/params.h"
 #include "oggplayer/oggplayer.h"
-#include "engine/core/jump.h"
 #include "studio/control.h"
+#include "studio/envelope.h"
 #include "studio/overlay.h"
 #include "studio/picture.h"
-#include "studio/envelope.h"
 #include "studio/session.h"
 #include "studio/timeline.h"
 
@@ -102,8 +102,7 @@ static void DrawOverlays()
     OverlayFlush();
 }
 
-// Called by display() with the post pass's picture finished in the window.
-static void StudioFrameComplete()
+void StudioFrameComplete()
 {
     if (!session.started && assets_loaded) {
         // The last loading frame: the show phase begins at the start time,
@@ -248,7 +247,6 @@ void StudioStart(float from_ms)
     glutReshapeFunc(StudioReshape);
     glutKeyboardFunc(StudioKeyboard);
     glutSpecialFunc(StudioSpecial);
-    frame_complete = StudioFrameComplete;
     session.fps_since = NowMs();
 }
 
@@ -274,9 +272,7 @@ void StudioConfigure(float from_ms, bool loop)
     OggPlayer::use_clock(VideoClockSeconds);
 }
 
-int StudioRun()
+float StudioStartMillis()
 {
-    StudioStart(session.start_ms);
-    StartMainLoop();
-    return 0;
+    return session.start_ms;
 }

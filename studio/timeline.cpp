@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/playlist.h"
+#include "engine/show/playlist.h"
 #include "engine/timeline/mapping.h"
 #include "engine/timeline/timeline.h"
 #include "studio/envelope.h"

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "engine/console/console.h"
-#include "engine/core/playlist.h"
+#include "engine/state/clock.h"
 
 int keyindex = 0;
 int keyindex2 = 0;

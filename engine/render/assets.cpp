@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include "engine/core/frameloop.h"
+#include "engine/state/frame.h"
 
 const char* shaderss[10] = {
     "vellumar_shaders/v3f-t2f-c4f.frag",

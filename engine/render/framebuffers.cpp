@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <malloc.h>
 
-#include "engine/core/frameloop.h"
 #include "engine/render/assets.h"
+#include "engine/state/frame.h"
 
 unsigned int fb = 0, fb_tex = 0, depth_rb = 0;
 unsigned int fb2 = 0, fb_tex2 = 0, depth_rb2 = 0;

@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include "engine/core/frameloop.h"
+#include "engine/state/frame.h"
 
 // A framebuffer with one colour texture, the window's size.
 static GLuint held_framebuffer = 0, held_texture = 0;

@@ -3,11 +3,11 @@
 #include <GL/glew.h>
 
 #include "engine/console/console.h"
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
 #include "engine/render/assets.h"
 #include "engine/render/draw.h"
 #include "engine/render/framebuffers.h"
+#include "engine/state/clock.h"
+#include "engine/state/frame.h"
 #include "toolkit/mat4.h"
 
 void VHSPost(float effuon)

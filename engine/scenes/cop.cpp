@@ -5,12 +5,12 @@
 #include <GL/glew.h>
 #include <cmath>
 
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
 #include "engine/render/assets.h"
 #include "engine/render/draw.h"
 #include "engine/render/framebuffers.h"
 #include "engine/scenes/scenes.h"
+#include "engine/state/clock.h"
+#include "engine/state/frame.h"
 
 // Which slide: one per 2000 ms of scene time, the last from 34000 ms on. A
 // clock before the scene's start (or NaN) stays on the first.

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
 #include "engine/render/assets.h"
 #include "engine/render/draw.h"
 #include "engine/render/framebuffers.h"
 #include "engine/scenes/scenes.h"
+#include "engine/state/clock.h"
+#include "engine/state/frame.h"
 #include "engine/timeline/params.h"
 
 int beatmode = -1;

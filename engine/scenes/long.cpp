@@ -2,12 +2,12 @@
 // stamped over it one after the other, the last staying to the end.
 #include <GL/glew.h>
 
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
 #include "engine/render/assets.h"
 #include "engine/render/draw.h"
 #include "engine/render/framebuffers.h"
 #include "engine/scenes/scenes.h"
+#include "engine/state/clock.h"
+#include "engine/state/frame.h"
 
 // Which letter (0..4) at scene time m > 2500: 300 ms for the first, then a
 // jump of 400 ms makes the second last only 100 ms, 400 ms for the next two,

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
 #include "engine/render/assets.h"
 #include "engine/scenes/scenes.h"
+#include "engine/state/clock.h"
+#include "engine/state/frame.h"
 #include "engine/timeline/params.h"
 #include "engine/video/yuvframe.h"
 

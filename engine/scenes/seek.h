@@ -1,4 +1,4 @@
-// The scenes' own state, frame by frame, for the jumps (engine/core/jump.h).
+// The scenes' own state, frame by frame, for the jumps (engine/show/jump.h).
 //
 // What a scene keeps from one frame to the next is part of its state: the
 // eye scene's beat (beatmode, noclearframes, the room it shows, and the

@@ -3,9 +3,9 @@
 // fake_framebuffer, under the console that the post pass lays over it.
 #include <GL/glew.h>
 
-#include "engine/core/frameloop.h"
 #include "engine/render/framebuffers.h"
 #include "engine/scenes/scenes.h"
+#include "engine/state/frame.h"
 #include "engine/video/yuvframe.h"
 
 int video_started = 0;   // 1 once playback has been started; never reset

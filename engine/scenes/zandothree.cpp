@@ -6,13 +6,13 @@
 #include <GL/glew.h>
 #include <cmath>
 
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
 #include "engine/models/models.h"
 #include "engine/render/assets.h"
 #include "engine/render/draw.h"
 #include "engine/render/framebuffers.h"
 #include "engine/scenes/scenes.h"
+#include "engine/state/clock.h"
+#include "engine/state/frame.h"
 
 float stepmillis = 0.0f;
 float startti = 0.0f;

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/playlist.h"
+#include "engine/state/clock.h"
+#include "engine/state/hooks.h"
 #include "engine/timeline/mapping.h"
 #include "engine/timeline/timeline.h"
 
@@ -18,8 +19,6 @@ static const double MS_PER_TICK = 1.212;
 // Where CatchUpShaderParams has brought the driver to (whole ms).
 static long long driver_clock = 0;
 
-void (*shader_param_written)(int slot, int value) = nullptr;
-void (*live_input_poll)() = nullptr;
 
 // The live positions held per slot (see ForgetHeldShaderParams).
 struct HeldParam {
@@ -95,7 +94,6 @@ static bool DriverPass(long long now, bool log)
 
 void UpdateShaderParams()
 {
-    if (live_input_poll) live_input_poll();
     DriverPass(ClockNow(millis), true);
 }
 

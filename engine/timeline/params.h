@@ -32,8 +32,8 @@ extern int scene_shader_param_type[16];
 // One pass over the mapping table at the music clock `millis`. Rows whose
 // slot lies outside 0-15 consume their events but write nothing.
 void UpdateShaderParams();
-// The same pass without its log lines, without live input and without
-// telling shader_param_written: a jump replaying the run's logic steps.
+// The same pass without its log lines and without telling
+// shader_param_written: a jump replaying the run's logic steps.
 void UpdateShaderParamsQuietly();
 // Writes the live positions held (below) into their slots again, after
 // the driver has been brought to another time.
@@ -74,12 +74,7 @@ bool SetShaderParam(int slot, int value, int type);
 // moments and are not held. ForgetHeldShaderParams drops what is held.
 void ForgetHeldShaderParams();
 
-// Called with every slot an event writes while the show plays: the file's
-// events (UpdateShaderParams, not the quiet catching up of a seek), the live
-// rows and SetShaderParam. Null: nobody listens.
-extern void (*shader_param_written)(int slot, int value);
-
-// Called first by every UpdateShaderParams, so that live input that arrived
-// since the last logic step is in the slots before the next frame is drawn.
-// Null: no live input.
-extern void (*live_input_poll)();
+// Every slot an event writes while the show plays (the file's events in
+// UpdateShaderParams, not the quiet catching up of a seek; the live rows and
+// SetShaderParam) is told to the shader_param_written hook
+// (engine/state/hooks.h).

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/core/frameloop.h"
 #include "engine/render/assets.h"
+#include "engine/state/frame.h"
 
 // A plane texture not made yet.
 static const GLuint NO_TEXTURE = (GLuint)-1;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/core/playlist.h"
+#include "engine/show/playlist.h"
 #include "engine/timeline/mapping.h"
 #include "engine/timeline/params.h"
 #include "engine/timeline/timeline.h"

@@ -12,7 +12,7 @@
 
 #include "engine/console/console.h"
 #include "engine/console/typing.h"
-#include "engine/core/playlist.h"
+#include "engine/show/playlist.h"
 #include "tests/support/glcontext.h"
 #include "toolkit/shader.h"
 #include "toolkit/texture-font.h"

@@ -4,13 +4,13 @@
 
 #include <GL/glew.h>
 
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
-#include "engine/core/soundtrack.h"
+#include "engine/music/soundtrack.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
 #include "engine/render/shaders.h"
 #include "engine/scenes/loader.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/playlist.h"
 #include "engine/video/yuvframe.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/jump.h"
-#include "engine/core/soundtrack.h"
-#include "engine/core/startup.h"
+#include "engine/music/soundtrack.h"
+#include "engine/show/jump.h"
+#include "engine/show/startup.h"
 #include "engine/timeline/mapping.h"
 #include "engine/video/yuvframe.h"
 #include "oggplayer/oggplayer.h"

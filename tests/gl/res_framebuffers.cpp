@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/core/frameloop.h"
-#include "engine/core/heap.h"
 #include "engine/render/framebuffers.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/heap.h"
 #include "tests/support/glcontext.h"
 #include "tests/support/process.h"
 

@@ -7,8 +7,8 @@
 #include <GL/glew.h>
 #include <string>
 
-#include "engine/core/frameloop.h"
 #include "engine/render/assets.h"
+#include "engine/show/frameloop.h"
 #include "tests/support/glcontext.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "engine/console/console.h"
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
 #include "engine/render/postpass.h"
 #include "engine/render/shaders.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/playlist.h"
 #include "tests/support/glcontext.h"
 #include "toolkit/shader.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/console/console.h"
-#include "engine/core/startup.h"
 #include "engine/render/postpass.h"
 #include "engine/scenes/scenes.h"
+#include "engine/show/startup.h"
 #include "engine/timeline/mapping.h"
 #include "engine/video/yuvframe.h"
 #include "oggplayer/oggplayer.h"

@@ -7,10 +7,10 @@
 #include <GL/glew.h>
 #include <cmath>
 
-#include "engine/core/playlist.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
 #include "engine/scenes/scenes.h"
+#include "engine/show/playlist.h"
 #include "tests/fixtures/scene_testing.h"
 #include "tests/support/passrecorder.h"
 

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/core/playlist.h"
 #include "engine/scenes/scenes.h"
+#include "engine/show/playlist.h"
 #include "engine/timeline/params.h"
 #include "tests/fixtures/scene_testing.h"
 

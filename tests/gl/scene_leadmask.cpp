@@ -9,11 +9,11 @@
 #include <cmath>
 #include <iterator>
 
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
 #include "engine/scenes/scenes.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/playlist.h"
 #include "tests/fixtures/scene_testing.h"
 #include "tests/support/passrecorder.h"
 

@@ -12,9 +12,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/playlist.h"
 #include "engine/models/models.h"
 #include "engine/scenes/scenes.h"
+#include "engine/show/playlist.h"
 #include "tests/fixtures/scene_testing.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/playlist.h"
 #include "engine/scenes/scenes.h"
+#include "engine/show/playlist.h"
 #include "tests/fixtures/scene_testing.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/jump.h"
-#include "engine/core/soundtrack.h"
-#include "engine/core/startup.h"
-#include "engine/core/transport.h"
+#include "engine/music/soundtrack.h"
 #include "engine/render/postpass.h"
 #include "engine/scenes/scenes.h"
+#include "engine/show/jump.h"
+#include "engine/show/startup.h"
+#include "engine/show/transport.h"
 #include "engine/timeline/mapping.h"
 #include "engine/video/yuvframe.h"
 #include "oggplayer/oggplayer.h"

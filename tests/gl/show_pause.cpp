@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/frameloop.h"
-#include "engine/core/jump.h"
-#include "engine/core/soundtrack.h"
-#include "engine/core/startup.h"
-#include "engine/core/transport.h"
+#include "engine/music/soundtrack.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/jump.h"
+#include "engine/show/startup.h"
+#include "engine/show/transport.h"
 #include "oggplayer/oggplayer.h"
 #include "tests/fixtures/scene_testing.h"
 #include "tests/fixtures/show_state.h"

@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/frameloop.h"
-#include "engine/core/jump.h"
-#include "engine/core/soundtrack.h"
-#include "engine/core/startup.h"
+#include "engine/music/soundtrack.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/jump.h"
+#include "engine/show/startup.h"
 #include "oggplayer/oggplayer.h"
 #include "studio/session.h"
 #include "studio/studio.h"
@@ -178,6 +178,7 @@ int Play()
 {
     reshape(c_Width, c_Height);
     StudioStart(0.0f);
+    frame_complete = StudioFrameComplete;
     while (!StudioStarted()) StudioDisplay();
     PauseHoldsAndResumePlaysOn();
     LoopsWrap();

@@ -20,9 +20,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "engine/core/frameloop.h"
-#include "engine/core/startup.h"
 #include "engine/render/framebuffers.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/startup.h"
 #include "studio/envelope.h"
 #include "studio/studio.h"
 #include "tests/support/process.h"
@@ -165,6 +165,7 @@ int Storm()
     atexit(ExitInsideTheStorm);
     reshape(c_Width, c_Height);
     StudioStart(190000.0f);
+    frame_complete = StudioFrameComplete;
     while (!StudioStarted()) Frame();
     std::vector<FileChange> files = Changes();
     std::mt19937 rng(20261216);

@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "engine/core/frameloop.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
 #include "engine/render/shaders.h"
 #include "engine/scenes/scenes.h"
+#include "engine/show/frameloop.h"
 #include "engine/video/yuvframe.h"
 #include "tests/support/glcontext.h"
 #include "tests/support/theora_frames.h"

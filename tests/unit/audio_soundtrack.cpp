@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
-#include "engine/core/soundtrack.h"
+#include "engine/music/soundtrack.h"
 #include "engine/render/assets.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/playlist.h"
 #include "tools/lib/mp3encode.h"
 
 namespace {

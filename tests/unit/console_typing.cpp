@@ -10,7 +10,7 @@
 
 #include "engine/console/console.h"
 #include "engine/console/typing.h"
-#include "engine/core/playlist.h"
+#include "engine/show/playlist.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/heap.h"
+#include "engine/show/heap.h"
 
 namespace {
 

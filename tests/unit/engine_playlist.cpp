@@ -8,10 +8,10 @@
 
 #include "engine/console/console.h"
 #include "engine/console/typing.h"
-#include "engine/core/playlist.h"
 #include "engine/render/assets.h"
 #include "engine/scenes/loader.h"
 #include "engine/scenes/scenes.h"
+#include "engine/show/playlist.h"
 #include "toolkit/vector.h"
 
 namespace {

@@ -11,7 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/core/playlist.h"
+#include "engine/show/playlist.h"
+#include "engine/state/hooks.h"
 #include "engine/timeline/mapping.h"
 #include "engine/timeline/params.h"
 #include "engine/timeline/timeline.h"
@@ -31,6 +32,14 @@ bool WaitForRing(uint64_t count)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+// A logic step's part that takes live input, as the frame loop runs it: the
+// hook drains the ring, then the driver's pass.
+void DriverStep()
+{
+    if (live_input_poll) live_input_poll();
+    UpdateShaderParams();
 }
 
 TEST(LiveMidiIn, NotesAndControllersFromJackReachTheirSlotsAtTheNextLogicStep)
@@ -78,14 +87,14 @@ TEST(LiveMidiIn, NotesAndControllersFromJackReachTheirSlotsAtTheNextLogicStep)
     ASSERT_TRUE(WaitForRing(1));
     EXPECT_EQ(scene_shader_params[0], -1);   // not before the logic step
     millis = 0.0f;
-    UpdateShaderParams();
+    DriverStep();
     EXPECT_EQ(scene_shader_params[0], 65);
     EXPECT_EQ(scene_shader_param_type[0], 0);
     EXPECT_EQ(LiveInputRing()->written.load(), 1u);
 
     SendMidi(pads.get(), {0xB3, 74, 64});
     ASSERT_TRUE(WaitForRing(2));
-    UpdateShaderParams();
+    DriverStep();
     EXPECT_EQ(scene_shader_params[2], 128);
     EXPECT_EQ(scene_shader_param_type[2], 1);
 
@@ -94,7 +103,7 @@ TEST(LiveMidiIn, NotesAndControllersFromJackReachTheirSlotsAtTheNextLogicStep)
     SendMidi(pads.get(), {0x89, 65, 0});
     ASSERT_TRUE(WaitForRing(3));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    UpdateShaderParams();
+    DriverStep();
     EXPECT_EQ(scene_shader_params[0], -1);
     EXPECT_EQ(LiveInputRing()->written.load(), 3u);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/playlist.h"
+#include "engine/show/playlist.h"
 #include "engine/timeline/mapping.h"
 #include "engine/timeline/params.h"
 #include "engine/timeline/timeline.h"

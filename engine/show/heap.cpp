@@ -1,4 +1,4 @@
-#include "engine/core/heap.h"
+#include "engine/show/heap.h"
 
 #include <malloc.h>
 

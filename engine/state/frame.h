@@ -1,6 +1,8 @@
-// The process's frame loop: window and GL context, the toolkit callbacks, and
-// the two phases of a run (loading while scene 0 loads assets, then the show
-// driven by the soundtrack's clock). Everything runs on the main thread.
+// The state of the frame loop that every subsystem reads: the frame counter,
+// the window and drawing sizes, the console and the video frame objects,
+// the framebuffer that stands for the window, and the flags a pause or a
+// jump sets for the frame loop (engine/show/frameloop.h runs it). Plain
+// globals, main thread only.
 #pragma once
 
 struct console_t;
@@ -23,15 +25,12 @@ extern float g_nearPlane, g_farPlane;
 // draws each finished picture into it; offline rendering points it at a
 // target of its own, of the size it records.
 extern unsigned int window_framebuffer;
-// Called by display() once the frame's picture is complete in
-// window_framebuffer, before the buffers are swapped; null in the show.
-extern void (*frame_complete)();
 
 // The frame counter's value at the first frame of the show phase (how many
 // loading frames came before it); -1 until loading has ended.
 extern int show_first_frame;
 
-// The plain show's pause (engine/core/transport.h): while frame_held is
+// The plain show's pause (engine/show/transport.h): while frame_held is
 // true, display() shows the held picture (engine/render/held.h) instead of
 // drawing, so the scenes, the frame counter and the logic after the frame
 // stand still. frame_draw_once makes the next display call draw its frame
@@ -44,25 +43,3 @@ extern bool frame_draw_once;
 // idle calls in between would add steps a straight run does not have. Set
 // by the jumps; display() clears it once it has drawn a frame.
 extern bool logic_held;
-
-// Initialises freeglut, opens the window, initialises GLEW (exit status 1 on
-// failure), sets the base GL state and registers the callbacks.
-void InitGraphics(int argc, char** argv);
-// Logs and enters the toolkit's main loop.
-void StartMainLoop();
-
-// One frame's picture, not presented: the running scene into the offscreen
-// targets, then the post pass into window_framebuffer.
-void DrawFrame();
-// The logic step after the music step: the playlist, the running scene's
-// logic and the parameter driver at the present clock.
-void ShowLogic();
-
-// Toolkit callbacks.
-void display();
-void timer(int value);
-void logic();
-void keyPress(unsigned char key, int x, int y);
-// The window's close button: quits as a key does.
-void windowClosed();
-void quit();

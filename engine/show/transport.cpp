@@ -1,13 +1,13 @@
-#include "engine/core/transport.h"
+#include "engine/show/transport.h"
 
 #include <GL/freeglut.h>
 #include <cstdio>
 
-#include "engine/core/frameloop.h"
-#include "engine/core/jump.h"
-#include "engine/core/playlist.h"
-#include "engine/core/soundtrack.h"
+#include "engine/music/soundtrack.h"
 #include "engine/render/assets.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/jump.h"
+#include "engine/show/playlist.h"
 
 static void PlainJump(float ms, const char* cause)
 {

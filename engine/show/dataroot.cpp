@@ -1,4 +1,4 @@
-#include "engine/core/dataroot.h"
+#include "engine/show/dataroot.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,37 +1,17 @@
-#include "engine/core/frameloop.h"
+#include "engine/show/frameloop.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/core/playlist.h"
-#include "engine/core/soundtrack.h"
+#include "engine/music/soundtrack.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
 #include "engine/render/held.h"
 #include "engine/render/postpass.h"
+#include "engine/show/playlist.h"
 #include "engine/timeline/params.h"
-
-int frame = 0;
-console_t* console = nullptr;
-unsigned int shader = 0;
-YUVFrame* myVideoFrame = nullptr;
-int c_Width = 640;
-int c_Height = 360;
-int g_Width = 1280;
-int g_Height = 720;
-int g_WindowWidth = 1280;
-int g_WindowHeight = 720;
-bool window_fullscreen = false;
-float g_nearPlane = 0.001f;
-float g_farPlane = 1000.0f;
-unsigned int window_framebuffer = 0;
-void (*frame_complete)() = nullptr;
-int show_first_frame = -1;
-bool frame_held = false;
-bool frame_draw_once = false;
-bool logic_held = false;
 
 static const int TIMER_PERIOD_MS = 16;
 
@@ -118,6 +98,9 @@ void DrawFrame()
 
 void display()
 {
+    // Before anything is drawn, so that what a layer does here (a jump of
+    // the chase, a slot from OSC) is in the frame drawn next.
+    if (frame_begin) frame_begin();
     if (frame_held && !frame_draw_once) {
         ShowHeldPicture();
         glutSwapBuffers();
@@ -151,6 +134,9 @@ void ShowLogic()
 {
     demo_playlist();
     scene_logic[current_scene](0.0f);
+    // The live input that came since the last step goes into the slots
+    // before the driver's pass, as the file's events do.
+    if (live_input_poll) live_input_poll();
     UpdateShaderParams();
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/playlist.h"
-#include "engine/core/jump.h"
+#include "engine/show/jump.h"
+#include "engine/show/playlist.h"
 #include "engine/timeline/params.h"
 #include "studio/reload.h"
 #include "studio/watch.h"

@@ -1,4 +1,4 @@
-#include "engine/core/jump.h"
+#include "engine/show/jump.h"
 
 #include <GL/glew.h>
 #include <algorithm>
@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "engine/console/typing.h"
-#include "engine/core/frameloop.h"
-#include "engine/core/playlist.h"
-#include "engine/core/soundtrack.h"
-#include "engine/core/transport.h"
+#include "engine/music/soundtrack.h"
 #include "engine/render/framebuffers.h"
 #include "engine/scenes/scenes.h"
 #include "engine/scenes/seek.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/playlist.h"
+#include "engine/show/transport.h"
 #include "engine/timeline/params.h"
 
 int grid_fps = 60;

@@ -1,11 +1,11 @@
-#include "engine/core/soundtrack.h"
+#include "engine/music/soundtrack.h"
 
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/core/playlist.h"
+#include "engine/state/clock.h"
 
 DWORD music_channel = 0;
 int music_started = -1;

@@ -2,16 +2,14 @@
 // runs, and how the music clock picks the running scene.
 #pragma once
 
+#include "engine/state/clock.h"
+
 typedef void (*SceneRenderCallback)();
 typedef void (*SceneLogicCallback)(float dt);
 
 // Indexed by scene number: 0 is the loader, 1 to 7 the show's scenes.
 extern const SceneRenderCallback scene_render[8];
 extern const SceneLogicCallback scene_logic[8];
-
-extern int current_scene;          // running scene, 0 at start; only the playlist changes it
-extern float millis;               // music clock: milliseconds of soundtrack playback
-extern float scene_start_millis;   // millis when the running scene became current
 
 // A logic callback that does nothing.
 void dummy(float dt);
@@ -20,8 +18,3 @@ void dummy(float dt);
 // change it sets scene_start_millis and empties the console's lines. A clock
 // outside every interval (negative, 320000 or more, NaN) changes nothing.
 void demo_playlist();
-
-// Where scene 1 to 7 begins and ends in music time (ms): the playlist's
-// interval for it, [start, end). Scene 0 and numbers outside 1-7 give 0.
-float SceneStartMillis(int scene);
-float SceneEndMillis(int scene);

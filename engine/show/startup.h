@@ -5,9 +5,7 @@
 
 #include <string>
 
-// The files start-up opens, relative to the working directory.
-extern const char* const VIDEO_PATH;        // "data/video/video.ogg"
-extern const char* const SOUNDTRACK_PATH;   // "data/music/velorinta.mp3"
+#include "engine/state/paths.h"
 
 // Runs the start-up steps in their order: the process settings (line-buffered
 // standard output, freed memory kept in the heap), the banner, InitGraphics,

@@ -1,4 +1,4 @@
-#include "engine/core/startup.h"
+#include "engine/show/startup.h"
 
 #include <X11/Xlib.h>
 #include <csignal>
@@ -7,17 +7,15 @@
 #include <unistd.h>
 
 #include "engine/console/console.h"
-#include "engine/core/frameloop.h"
-#include "engine/core/heap.h"
-#include "engine/core/soundtrack.h"
+#include "engine/music/soundtrack.h"
+#include "engine/show/frameloop.h"
+#include "engine/show/heap.h"
 #include "engine/timeline/mapping.h"
 #include "engine/timeline/timeline.h"
 #include "engine/video/yuvframe.h"
 #include "oggplayer/oggplayer.h"
 #include "toolkit/shader.h"
 
-const char* const VIDEO_PATH = "data/video/video.ogg";
-const char* const SOUNDTRACK_PATH = "data/music/velorinta.mp3";
 
 static void ReleaseCheckedDisplay();
 
