@@ -11,7 +11,6 @@
 #include "engine/show/frameloop.h"
 #include "engine/show/jump.h"
 #include "engine/show/playlist.h"
-#include "program/options.h"
 #include "studio/control.h"
 #include "studio/picture.h"
 
