@@ -1,7 +1,8 @@
 // The studio in the real program's process (start-up and loading as the
 // show does them, its callbacks called as the toolkit calls them), on the
 // silent sound device: a pause holds the picture, the clock and the scenes'
-// state over many frames and a resume plays on from there; a looped scene
+// state over many frames and a resume plays on from there, the music clock
+// keeping pace with the steady clock; a looped scene
 // and a loop range wrap; a mapping saved with the slots changed brings the
 // parameters to what a run with it has at the present time; a picture saved
 // again keeps the filtering of a picture the window holds whole.
@@ -94,12 +95,37 @@ void PauseHoldsAndResumePlaysOn()
     EXPECT_EQ(frame, drawn);   // nothing drawn again: no beat, no random draw
     ExpectSameShowState(CaptureShowState(), state);
 
+    // Resumed, it plays on from where it was held at the music's own pace.
+    // The clock starts within the key's call and every frame reads it at
+    // its end, so the music's progress at a frame lies between the steady
+    // time from the key's end to the frame's start and the time from the
+    // key's start to the frame's end. Over a second and a half it must keep
+    // within a fifth of that: a clock at half (or one and a half times) the
+    // speed fails, while slow frames on a loaded machine only widen the
+    // bracket.
+    using Clock = std::chrono::steady_clock;
+    auto Ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    Clock::time_point before_key = Clock::now();
     Key(' ');
-    auto resumed = std::chrono::steady_clock::now();
-    Frames(400);
-    double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - resumed).count();
-    EXPECT_GT(millis, paused + 0.5 * elapsed);   // it plays ...
-    EXPECT_LT(millis, paused + elapsed + 60.0);   // ... from where it was held
+    Clock::time_point after_key = Clock::now();
+    Clock::time_point frame_start, frame_end;
+    bool first = true;
+    do {
+        frame_start = Clock::now();
+        StudioDisplay();
+        frame_end = Clock::now();
+        if (first) {
+            EXPECT_GE(millis, paused);   // from where it was held
+            EXPECT_LE(millis, paused + Ms(frame_end - before_key) + 60.0);
+            first = false;
+        }
+    } while (frame_end < after_key + std::chrono::milliseconds(1500));
+    double progress = millis - paused;
+    double least = Ms(frame_start - after_key), most = Ms(frame_end - before_key);
+    EXPECT_GE(progress, 0.8 * least) << "the music clock runs slow: " << progress << " ms in at least " << least
+                                     << " ms";
+    EXPECT_LE(progress, 1.2 * most) << "the music clock runs fast: " << progress << " ms in at most " << most
+                                    << " ms";
     EXPECT_GT(frame, drawn + 3);
     Key('h');
     Key('t');
@@ -197,6 +223,9 @@ TEST(StudioPlay, PausesLoopsAndReloadsInTheRunningStudio)
     testing::internal::CaptureStdout();
     int status = StartShow(1, argv, Play);
     log_out = testing::internal::GetCapturedStdout();
+    // The failures of the checks made during the run went to the captured
+    // output, with the run's log around them.
+    if (HasFailure()) printf("%s", log_out.c_str());
     EXPECT_EQ(status, 7) << log_out;
     EXPECT_EQ(Count(log_out, "studio: at 184.000 s, scene 4"), 1) << "the scene loop did not wrap";
     EXPECT_GE(Count(log_out, "studio: at 230.000 s, scene 5"), 2) << "the range did not wrap";
