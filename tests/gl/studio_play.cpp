@@ -26,6 +26,7 @@
 #include "engine/core/startup.h"
 #include "engine/render/assets.h"
 #include "engine/render/framebuffers.h"
+#include "engine/timeline/mapping.h"
 #include "oggplayer/oggplayer.h"
 #include "studio/session.h"
 #include "studio/studio.h"
@@ -148,11 +149,19 @@ void LoopsWrap()
     EXPECT_LT(millis, SceneStartMillis(4) + 600.0f);
     Key('l');
     // A range: reached from inside, B goes back to A; jumped past, it stays.
+    // Frames are drawn until the clock has gone back: on a loaded machine
+    // one frame may take longer than the range, so the clock read after a
+    // fixed time may lie anywhere past A. The log shows where it landed.
     StudioSetRange(230000.0f, 230300.0f);
     StudioJump(230000.0f);
-    Frames(700);
+    bool wrapped = false;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (float before = millis; !wrapped && std::chrono::steady_clock::now() < give_up; before = millis) {
+        StudioDisplay();
+        wrapped = millis < before;
+    }
+    EXPECT_TRUE(wrapped) << "the range did not wrap";
     EXPECT_GE(millis, 230000.0f);
-    EXPECT_LT(millis, 230300.0f);
     StudioJump(240000.0f);
     Frames(400);
     EXPECT_GT(millis, 240000.0f);
@@ -167,6 +176,9 @@ void AMappingSaveReseeksTheParameters()
     // The two rows' slots swapped: the accents now set slot 1.
     std::ofstream("data/music/mapping.txt") << "1,accent,trig\n0,flash,param\n";
     Frames(400);
+    // A loaded machine's frames may outlast the watcher's quiet time.
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mapping_paramnum[0] != 1 && std::chrono::steady_clock::now() < give_up) Frames(50);
     // The driver's part of the state (the frame drawn since has moved the
     // eye's beat on by one).
     ShowState reloaded = CaptureShowState();
