@@ -192,12 +192,19 @@ static void DrawScenes(const TimelineView& v, const TimelineMarks& marks, float 
     }
 }
 
+std::string TimelineLoudnessNote()
+{
+    if (ReadyEnvelope()) return "";
+    if (const std::string* failure = EnvelopeFailure()) return "loudness: " + *failure;
+    return "loudness: decoding the soundtrack";
+}
+
 static void DrawLoudness(const TimelineView& v, float top)
 {
     float bottom = top - ENVELOPE_ROW;
     const std::vector<float>* envelope = ReadyEnvelope();
     if (!envelope) {
-        OverlayText("loudness: decoding the soundtrack", 4.0f, bottom + 7.0f, DIM_LABEL, (float)v.width);
+        OverlayText(TimelineLoudnessNote(), 4.0f, bottom + 7.0f, DIM_LABEL, (float)v.width);
         return;
     }
     static float loudest = 0.0f;
@@ -290,9 +297,11 @@ static unsigned long long KeyOf(const TimelineView& v, const TimelineMarks& mark
     double numbers[] = {v.start_ms, v.span_ms, v.show_ms, v.width, marks.range_a, marks.range_b};
     bool flags[] = {marks.loading, marks.has_range, marks.range_looping};
     const void* envelope = ReadyEnvelope();
+    const void* failure = EnvelopeFailure();
     mix(numbers, sizeof numbers);
     mix(flags, sizeof flags);
     mix(&envelope, sizeof envelope);
+    mix(&failure, sizeof failure);
     mix(&lanes_version, sizeof lanes_version);
     if (marks.bookmarks)
         for (const Bookmark& mark : *marks.bookmarks) mix(&mark.seconds, sizeof mark.seconds);

@@ -66,5 +66,10 @@ void TimelineBuildLanes();
 // The lanes' labels, for tests: "0 accent", "1 flash".
 std::vector<std::string> TimelineLaneLabels();
 
+// What the loudness row says in place of the envelope: that the soundtrack
+// is being decoded, or why it could not be ("loudness: <path>: <why>");
+// empty once the envelope is there to draw.
+std::string TimelineLoudnessNote();
+
 // Adds the strip to the overlay's batch (OverlayBegin ... OverlayFlush).
 void TimelineDraw(const TimelineView& view, const TimelineMarks& marks);

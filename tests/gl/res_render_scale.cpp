@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/console/console.h"
+#include "engine/render/assets.h"
 #include "engine/render/postpass.h"
 #include "engine/scenes/scenes.h"
 #include "engine/show/startup.h"
@@ -64,20 +65,31 @@ std::vector<PassSnapshot> FramePasses(float clock)
     return StopRecordingPasses();
 }
 
+// Whether a pass's program must take the size it works at as "width" and
+// "height". Every program the scenes and the post pass draw with does, but
+// for two kinds of pass whose size is their viewport alone: the
+// fixed-function ones (program 0, the logo's 3D model) and the eye's layers
+// (placed in model space; its program reads no pixel positions).
+bool TakesSize(const PassSnapshot& pass)
+{
+    return pass.program != 0 && pass.program != (int)shaders[eye];
+}
+
 void ExpectSizes(const PassSnapshot& pass, int width, int height, const std::string& where)
 {
-    SCOPED_TRACE(where);
+    SCOPED_TRACE(where + ", program " + std::to_string(pass.program));
     EXPECT_EQ(pass.viewport[0], 0);
     EXPECT_EQ(pass.viewport[1], 0);
     EXPECT_EQ(pass.viewport[2], width);
     EXPECT_EQ(pass.viewport[3], height);
-    // Programs without these uniforms (the fixed-function 3D pass) give NaN.
+    // A uniform the program lacks reads as NaN, which equals no size: a pass
+    // that must take its size and has none fails here.
     float w = pass.Uniform("width"), h = pass.Uniform("height");
-    if (w == w) {
-        EXPECT_EQ(w, (float)width);
+    if (TakesSize(pass) || w == w) {
+        EXPECT_EQ(w, (float)width) << "the pass's \"width\" (NaN: its program has none)";
     }
-    if (h == h) {
-        EXPECT_EQ(h, (float)height);
+    if (TakesSize(pass) || h == h) {
+        EXPECT_EQ(h, (float)height) << "the pass's \"height\" (NaN: its program has none)";
     }
 }
 

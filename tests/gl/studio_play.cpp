@@ -1,7 +1,8 @@
 // The studio in the real program's process (start-up and loading as the
 // show does them, its callbacks called as the toolkit calls them), on the
 // silent sound device: a pause holds the picture, the clock and the scenes'
-// state over many frames and a resume plays on from there; a looped scene
+// state over many frames and a resume plays on from there, the music clock
+// keeping pace with the steady clock; a looped scene
 // and a loop range wrap; a mapping saved with the slots changed brings the
 // parameters to what a run with it has at the present time; a picture saved
 // again keeps the filtering of a picture the window holds whole.
@@ -25,6 +26,7 @@
 #include "engine/show/frameloop.h"
 #include "engine/show/jump.h"
 #include "engine/show/startup.h"
+#include "engine/timeline/mapping.h"
 #include "oggplayer/oggplayer.h"
 #include "studio/session.h"
 #include "studio/studio.h"
@@ -94,12 +96,37 @@ void PauseHoldsAndResumePlaysOn()
     EXPECT_EQ(frame, drawn);   // nothing drawn again: no beat, no random draw
     ExpectSameShowState(CaptureShowState(), state);
 
+    // Resumed, it plays on from where it was held at the music's own pace.
+    // The clock starts within the key's call and every frame reads it at
+    // its end, so the music's progress at a frame lies between the steady
+    // time from the key's end to the frame's start and the time from the
+    // key's start to the frame's end. Over a second and a half it must keep
+    // within a fifth of that: a clock at half (or one and a half times) the
+    // speed fails, while slow frames on a loaded machine only widen the
+    // bracket.
+    using Clock = std::chrono::steady_clock;
+    auto Ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    Clock::time_point before_key = Clock::now();
     Key(' ');
-    auto resumed = std::chrono::steady_clock::now();
-    Frames(400);
-    double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - resumed).count();
-    EXPECT_GT(millis, paused + 0.5 * elapsed);   // it plays ...
-    EXPECT_LT(millis, paused + elapsed + 60.0);   // ... from where it was held
+    Clock::time_point after_key = Clock::now();
+    Clock::time_point frame_start, frame_end;
+    bool first = true;
+    do {
+        frame_start = Clock::now();
+        StudioDisplay();
+        frame_end = Clock::now();
+        if (first) {
+            EXPECT_GE(millis, paused);   // from where it was held
+            EXPECT_LE(millis, paused + Ms(frame_end - before_key) + 60.0);
+            first = false;
+        }
+    } while (frame_end < after_key + std::chrono::milliseconds(1500));
+    double progress = millis - paused;
+    double least = Ms(frame_start - after_key), most = Ms(frame_end - before_key);
+    EXPECT_GE(progress, 0.8 * least) << "the music clock runs slow: " << progress << " ms in at least " << least
+                                     << " ms";
+    EXPECT_LE(progress, 1.2 * most) << "the music clock runs fast: " << progress << " ms in at most " << most
+                                    << " ms";
     EXPECT_GT(frame, drawn + 3);
     Key('h');
     Key('t');
@@ -122,11 +149,19 @@ void LoopsWrap()
     EXPECT_LT(millis, SceneStartMillis(4) + 600.0f);
     Key('l');
     // A range: reached from inside, B goes back to A; jumped past, it stays.
+    // Frames are drawn until the clock has gone back: on a loaded machine
+    // one frame may take longer than the range, so the clock read after a
+    // fixed time may lie anywhere past A. The log shows where it landed.
     StudioSetRange(230000.0f, 230300.0f);
     StudioJump(230000.0f);
-    Frames(700);
+    bool wrapped = false;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (float before = millis; !wrapped && std::chrono::steady_clock::now() < give_up; before = millis) {
+        StudioDisplay();
+        wrapped = millis < before;
+    }
+    EXPECT_TRUE(wrapped) << "the range did not wrap";
     EXPECT_GE(millis, 230000.0f);
-    EXPECT_LT(millis, 230300.0f);
     StudioJump(240000.0f);
     Frames(400);
     EXPECT_GT(millis, 240000.0f);
@@ -141,6 +176,9 @@ void AMappingSaveReseeksTheParameters()
     // The two rows' slots swapped: the accents now set slot 1.
     std::ofstream("data/music/mapping.txt") << "1,accent,trig\n0,flash,param\n";
     Frames(400);
+    // A loaded machine's frames may outlast the watcher's quiet time.
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mapping_paramnum[0] != 1 && std::chrono::steady_clock::now() < give_up) Frames(50);
     // The driver's part of the state (the frame drawn since has moved the
     // eye's beat on by one).
     ShowState reloaded = CaptureShowState();
@@ -198,6 +236,9 @@ TEST(StudioPlay, PausesLoopsAndReloadsInTheRunningStudio)
     testing::internal::CaptureStdout();
     int status = StartShow(1, argv, Play);
     log_out = testing::internal::GetCapturedStdout();
+    // The failures of the checks made during the run went to the captured
+    // output, with the run's log around them.
+    if (HasFailure()) printf("%s", log_out.c_str());
     EXPECT_EQ(status, 7) << log_out;
     EXPECT_EQ(Count(log_out, "studio: at 184.000 s, scene 4"), 1) << "the scene loop did not wrap";
     EXPECT_GE(Count(log_out, "studio: at 230.000 s, scene 5"), 2) << "the range did not wrap";

@@ -182,7 +182,12 @@ int Storm()
     Frame();
     StudioPointer(GLUT_LEFT_BUTTON, GLUT_UP, c_Width / 3, c_Height - 10, false);
     if (!was_paused) StudioKeyboard(' ', 0, 0);
-    while (!ReadyEnvelope()) Frame();
+    // The strip's loudness, decoded on its own thread, is drawn from here on.
+    while (!ReadyEnvelope() && !EnvelopeFailure()) Frame();
+    if (EnvelopeFailure()) {
+        ADD_FAILURE() << *EnvelopeFailure();
+        return 1;
+    }
     for (const FileChange& f : files) Write(f.path, f.good);
     FramesFor(300);
     rss_before = ResidentKb();
