@@ -22,6 +22,7 @@
 #include "engine/show/frameloop.h"
 #include "engine/show/jump.h"
 #include "engine/show/startup.h"
+#include "engine/timeline/takes.h"
 
 static CaptureOptions options;
 static std::string mp4_temporary;
@@ -186,6 +187,13 @@ int main(int argc, char** argv)
     if (!options.png_at.empty() && !PrepareOutputFolder(options.png_dir, &error)) return Fail(error);
     if (!options.frames_dir.empty() && !PrepareOutputFolder(options.frames_dir, &error)) return Fail(error);
 
+    if (options.takes) {
+        std::vector<std::string> problems;
+        takes_playing = true;
+        LoadTakes(TAKES_FOLDER, &problems);
+        for (const std::string& p : problems) printf("vornak-capture: take left out: %s\n", p.c_str());
+        printf("vornak-capture: %zu takes play\n", PlayingTakes());
+    }
     // The capture makes no sound; its clocks are virtual.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     UseVirtualVideoClock();

@@ -68,6 +68,10 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* o, std::string* 
             o->video = false;
             continue;
         }
+        if (name == "--takes") {
+            o->takes = true;
+            continue;
+        }
         static const char* const with_value[] = {"--output", "--from", "--to", "--fps", "--size",
                                                  "--png-at", "--png-dir", "--frames-dir", "--preset", "--data",
                                                  "--render-scale"};
@@ -182,6 +186,7 @@ std::string CaptureUsage()
            "  --frames-dir DIR   save every frame of the range as PNG in DIR, named\n"
            "                     frame-NNNNNN.png by the frame's number from music time 0\n"
            "                     (default none)\n"
+           "  --takes            play the unmuted takes of data/takes/, as vornak --takes\n"
            "  --data DIR         the folder that holds the show's data/\n"
            "  --help             show this text and exit\n"
            "\n"

@@ -22,6 +22,7 @@ struct CaptureOptions {
     std::string png_dir = "out";           // where those go
     std::string frames_dir;                // every frame as PNG into this folder, when set
     std::string data_dir;                  // --data: the folder that holds data/ (empty: look for it)
+    bool takes = false;                    // --takes: the unmuted takes of data/takes/ play
     bool help = false;
 };
 

@@ -25,6 +25,10 @@
 
 static const Transport* transport = &plain_transport;
 static LiveRemote remote;        // the studio's other actions; all null outside it
+static std::string midi_port;    // the input port's name as opened
+
+void (*live_midi_applied)(const std::string& port, const unsigned char* bytes, int size) = nullptr;
+void (*live_slot_applied)(int slot, int value, int type) = nullptr;
 static bool midi_open = false;
 static bool chasing = false;
 static bool mtc_out_open = false;
@@ -91,6 +95,7 @@ void LiveDrainInput()
             continue;
         }
         ApplyLiveMIDI(m.bytes, m.size);
+        if (live_midi_applied) live_midi_applied(midi_port, m.bytes, m.size);
         last_event = Describe(m);
     }
     if (lost == 0) return;
@@ -137,7 +142,7 @@ static void Execute(const OscCommand& c, const std::string& address, const OscPe
     case OSC_OVERLAY: if (remote.overlay) remote.overlay(c.toggle); break;
     case OSC_SLOT: {
         int type = c.type >= 0 ? c.type : scene_shader_param_type[c.number] == 1 ? 1 : 0;
-        SetShaderParam(c.number, c.value, type);
+        if (SetShaderParam(c.number, c.value, type) && live_slot_applied) live_slot_applied(c.number, c.value, type);
         char text[64];
         snprintf(text, sizeof text, "osc: slot %d = %d", c.number, c.value);
         last_event = text;
@@ -233,6 +238,7 @@ bool LiveOpen(const LiveOptions& options, const Transport* show_transport, const
     if (!options.midi_in.empty()) {
         if (!OpenMidiIn(options.midi_in, options.chase_mtc, &ring, &opened, error)) return false;
         midi_open = true;
+        midi_port = opened;
         Say("midi in " + opened);
     }
     if (!options.mtc_out.empty()) {

@@ -64,6 +64,12 @@ void LiveClose();
 // through the mapping's live rows (and the timecode fed to the chase).
 void LiveDrainInput();
 
+// The live events the show applied, for whoever keeps them (the studio's
+// recording; null: nobody): a channel message from the input port named
+// `port` (after the live rows took it), an OSC slot write.
+extern void (*live_midi_applied)(const std::string& port, const unsigned char* bytes, int size);
+extern void (*live_slot_applied)(int slot, int value, int type);
+
 // For tests: the ring the MIDI input fills.
 struct LiveRing;
 LiveRing* LiveInputRing();

@@ -8,6 +8,7 @@
 #include "live/live.h"
 #include "program/options.h"
 #include "studio/control.h"
+#include "studio/record.h"
 #include "studio/studio.h"
 
 static const ProgramOptions* given = nullptr;
@@ -49,6 +50,9 @@ void InstallHooks(const ProgramOptions& options)
     if (studio) {
         frame_complete = StudioFrameComplete;
         if (LiveMidiInOpen() || LiveOscOpen()) studio_live_line = LiveOverlayLine;
+        // 5. The live events the show applied: the studio's recording.
+        live_midi_applied = StudioRecordMIDI;
+        live_slot_applied = StudioRecordSlot;
         return;
     }
     if (options.show.from_given || options.show.loop) frame_complete = ShowFrameComplete;

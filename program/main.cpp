@@ -12,6 +12,7 @@
 #include "engine/show/frameloop.h"
 #include "engine/show/startup.h"
 #include "engine/show/transport.h"
+#include "engine/timeline/takes.h"
 #include "live/live.h"
 #include "program/hooks.h"
 #include "program/options.h"
@@ -104,6 +105,14 @@ int main(int argc, char** argv)
         return 1;
     }
     ApplyShowOptions(show);
+    if (show.takes && !studio) {
+        // The studio reads its takes when it starts; the show before it.
+        std::vector<std::string> problems;
+        takes_playing = true;
+        LoadTakes(TAKES_FOLDER, &problems);
+        for (const std::string& p : problems) printf("vornak: take left out: %s\n", p.c_str());
+        printf("vornak: %zu takes play\n", PlayingTakes());
+    }
     if (studio) StudioConfigure((float)(show.from * 1000.0), show.loop);
 
     std::vector<char*> args;

@@ -13,6 +13,7 @@
 #include "engine/show/playlist.h"
 #include "studio/control.h"
 #include "studio/picture.h"
+#include "studio/record.h"
 
 static const float FRAME_MS = 1000.0f / 60.0f;
 
@@ -47,6 +48,9 @@ static const double PRE_ROLL_SLICE_MS = 40.0;
 
 void StudioJump(float ms, const std::string& suffix)
 {
+    // A take ends where the performance is cut: its pass is written (and
+    // plays from the landing on) before the jump.
+    StudioEndTake();
     float to = ClampToShow(ms);
     JumpTo(to);
     // Playing on, the picture builds up from the landing; paused, its
@@ -109,6 +113,10 @@ void StudioTogglePause()
         PauseMusic();
         logic();   // the playlist, the typing and the driver at the paused clock
         session.paused = true;
+        if (StudioRecording()) {
+            StudioEndTake();
+            SeekShowState(millis);   // the new take plays from here on
+        }
         session.need_frame = true;
         session.exact = true;   // the frame the show plays on from
         printf("studio: paused at %.3f s\n", Seconds());

@@ -18,11 +18,13 @@
 #include "engine/show/playlist.h"
 #include "engine/show/startup.h"
 #include "engine/timeline/params.h"
+#include "engine/timeline/takes.h"
 #include "oggplayer/oggplayer.h"
 #include "studio/control.h"
 #include "studio/envelope.h"
 #include "studio/overlay.h"
 #include "studio/picture.h"
+#include "studio/record.h"
 #include "studio/session.h"
 #include "studio/timeline.h"
 
@@ -73,6 +75,8 @@ static std::vector<OverlayLine> StudioOverlayLines()
                  PreRollFramesTotal());
         lines.push_back({text, true});
     }
+    std::string record = StudioRecordLine();
+    if (!record.empty()) lines.push_back({record, true});
     if (studio_live_line && *studio_live_line()) lines.push_back({studio_live_line(), false});
     if (!session.reload_line.empty()) lines.push_back({session.reload_line, session.reload_failed});
     for (const std::string& line : session.reload_log) lines.push_back({line, true});
@@ -209,6 +213,7 @@ void StudioKeyboard(unsigned char key, int x, int y)
     case '1': case '2': case '3': case '4': case '5': case '6': case '7': StudioSceneStart(key - '0'); break;
     case 's': case 'S': StudioRequestSave(); break;
     case 'r': case 'R': StudioReloadAll(); break;
+    case RECORD_KEY: StudioToggleRecord(); break;
     default: break;   // every other key does nothing
     }
 }
@@ -239,6 +244,8 @@ void StudioStart(float from_ms)
     TimelineBuildLanes();
     StartEnvelope(SOUNDTRACK_PATH);
     StudioLoadBookmarks(true);
+    takes_playing = true;
+    StudioLoadTakes();
     glutMouseFunc(StudioMouse);
     glutMotionFunc(StudioMotion);
     glutPassiveMotionFunc(StudioPassiveMotion);

@@ -2,20 +2,24 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
 #include "engine/show/jump.h"
 #include "engine/show/playlist.h"
 #include "engine/timeline/params.h"
+#include "engine/timeline/takes.h"
+#include "studio/record.h"
 #include "studio/reload.h"
 #include "studio/watch.h"
 
 static FileWatcher watcher;
 static bool watching = false;
 
-// data itself for the bookmarks file.
-static const char* const WATCHED_FOLDERS[] = {"data/shaders", "data/gfx", "data/music", "data"};
+// The folders watched: the shaders, the pictures and the music, data itself
+// for the bookmarks file, data/takes for the takes.
+static const char* const WATCHED_FOLDERS[] = {"data/shaders", "data/gfx", "data/music", "data", "data/takes"};
 static const int QUIET_MS = 100;       // a file is read once it has been quiet this long
 static const size_t LOG_LINES = 4;     // lines of a failed reload's log the overlay shows
 
@@ -27,6 +31,7 @@ void StudioStartWatching()
         return;
     }
     watching = true;
+    mkdir(TAKES_FOLDER, 0777);   // where the first take will go
     for (const char* folder : WATCHED_FOLDERS)
         if (!WatchFolder(&watcher, folder, &error)) printf("studio: %s\n", error.c_str());
 }
@@ -73,8 +78,17 @@ void StudioPollReloads()
     if (!watching || !session.started) return;
     WatchReport report = PollFileWatcher(&watcher, (long long)NowMs());
     for (const std::string& problem : report.problems) printf("studio: %s\n", problem.c_str());
-    bool bookmarks = report.lost_events;
-    for (const std::string& file : report.files) bookmarks = bookmarks || file == BOOKMARKS_PATH;
+    bool bookmarks = report.lost_events, takes = report.lost_events;
+    for (const std::string& file : report.files) {
+        bookmarks = bookmarks || file == BOOKMARKS_PATH;
+        takes = takes || file.rfind(std::string(TAKES_FOLDER) + "/", 0) == 0;
+    }
+    if (takes) {
+        // The takes play from the present time on as their files now say.
+        StudioLoadTakes();
+        SeekShowState(millis);
+        StudioRedrawPaused();
+    }
     // Saving a bookmark changes the file too: only news is worth a line.
     if (bookmarks) StudioLoadBookmarks(true);
     // Changes were lost: read everything again rather than miss one.

@@ -76,6 +76,7 @@ static bool* Flag(const std::string& name, ShowOptions* o)
     if (name == "--list-audio-devices") return &o->list_audio_devices;
     if (name == "--no-audio") return &o->no_audio;
     if (name == "--loop") return &o->loop;
+    if (name == "--takes") return &o->takes;
     return nullptr;
 }
 
@@ -141,6 +142,8 @@ std::string ShowOptionsHelp(double end_seconds)
            "  --no-audio            play without a sound card, silently, on the same clock\n"
            "  --loop                installation mode: at the end, start again from the\n"
            "                        beginning, until a key is pressed\n"
+           "  --takes               play the unmuted takes of data/takes/ (recorded live\n"
+           "                        performances) through the mapping's live rows\n"
            "  --data DIR            the folder that holds data/\n";
     size_t at = text.find("RANGE");
     if (at != std::string::npos) text.replace(at, 5, range);

@@ -26,6 +26,7 @@ struct ShowOptions {
     bool list_audio_devices = false;  // --list-audio-devices: print them and exit
     bool no_audio = false;          // --no-audio: no sound card, the same clock
     bool loop = false;              // --loop: start again at the end, forever
+    bool takes = false;             // --takes: the unmuted takes of data/takes/ play
     std::string data_dir;           // --data DIR: where data/ is (empty: look for it)
 };
 

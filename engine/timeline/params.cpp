@@ -7,6 +7,7 @@
 #include "engine/state/clock.h"
 #include "engine/state/hooks.h"
 #include "engine/timeline/mapping.h"
+#include "engine/timeline/takes.h"
 #include "engine/timeline/timeline.h"
 
 int scene_shader_params[16] = {-1};
@@ -92,21 +93,31 @@ static bool DriverPass(long long now, bool log)
     return consumed;
 }
 
+// A logic step's pass: the takes' MIDI input due now goes first, as live
+// input drained before the pass does, their OSC writes after it.
+static void StepPass(bool log)
+{
+    long long now = ClockNow(millis);
+    PlayTakes(now, TAKE_BEFORE_DRIVER, !log);
+    DriverPass(now, log);
+    PlayTakes(now, TAKE_AFTER_DRIVER, !log);
+}
+
 void UpdateShaderParams()
 {
-    DriverPass(ClockNow(millis), true);
+    StepPass(true);
 }
 
 void UpdateShaderParamsQuietly()
 {
-    DriverPass(ClockNow(millis), false);
+    StepPass(false);
 }
 
-static void WriteSlot(int slot, int value, int type)
+static void WriteSlot(int slot, int value, int type, bool notify = true)
 {
     scene_shader_params[slot] = value;
     scene_shader_param_type[slot] = type;
-    if (shader_param_written) shader_param_written(slot, value);
+    if (notify && shader_param_written) shader_param_written(slot, value);
 }
 
 // 0-127 into low..high, rounded to the nearest.
@@ -115,7 +126,9 @@ static int Scale(int value, int low, int high)
     return low + (int)std::lround((double)(high - low) * value / 127.0);
 }
 
-int ApplyLiveMIDI(const unsigned char* message, int size)
+// A channel message through the live rows; `hold` keeps a controller's
+// value (a performer's position), `notify` tells the hook.
+static int ApplyMIDI(const unsigned char* message, int size, bool hold, bool notify)
 {
     if (size < 3) return 0;
     int kind = message[0] & 0xF0, channel = (message[0] & 0x0F) + 1;
@@ -138,12 +151,28 @@ int ApplyLiveMIDI(const unsigned char* message, int size)
         } else {
             if (!controller || data1 != row.controller) continue;
             value = row.type == 0 ? data2 : Scale(data2, row.low, row.high);
-            held_params[row.slot] = HeldParam{true, value, row.type};
+            if (hold) held_params[row.slot] = HeldParam{true, value, row.type};
         }
-        WriteSlot(row.slot, value, row.type);
+        WriteSlot(row.slot, value, row.type, notify);
         written++;
     }
     return written;
+}
+
+int ApplyLiveMIDI(const unsigned char* message, int size)
+{
+    return ApplyMIDI(message, size, true, true);
+}
+
+int ApplyTakeMIDI(const unsigned char* message, int size, bool quiet)
+{
+    return ApplyMIDI(message, size, false, !quiet);
+}
+
+void ApplyTakeSlot(int slot, int value, int type, bool quiet)
+{
+    if (slot < 0 || slot > 15) return;
+    WriteSlot(slot, value, type == 1 ? 1 : 0, !quiet);
 }
 
 bool SetShaderParam(int slot, int value, int type)
@@ -167,6 +196,7 @@ void ResetShaderParams()
         scene_shader_param_type[i] = i == 0 ? -1 : 0;
     }
     for (int t = 0; t < TIMELINE_TRACKS; t++) timeline_trackindex[t] = 0;
+    RewindTakes();
     driver_clock = 0;
 }
 

@@ -30,7 +30,9 @@ extern int scene_shader_params[16];
 extern int scene_shader_param_type[16];
 
 // One pass over the mapping table at the music clock `millis`. Rows whose
-// slot lies outside 0-15 consume their events but write nothing.
+// slot lies outside 0-15 consume their events but write nothing. The takes
+// that play (engine/timeline/takes.h) apply their events due then around
+// it: their MIDI input before the pass, their OSC writes after it.
 void UpdateShaderParams();
 // The same pass without its log lines and without telling
 // shader_param_written: a jump replaying the run's logic steps.
@@ -66,6 +68,13 @@ int ApplyLiveMIDI(const unsigned char* message, int size);
 // Writes a slot from outside (OSC): value with type 0 (trigger) or 1
 // (parameter). False, writing nothing, for a slot outside 0-15.
 bool SetShaderParam(int slot, int value, int type);
+
+// A take's recorded input played back (engine/timeline/takes.h): as
+// ApplyLiveMIDI and SetShaderParam, but nothing is held (a take's values
+// after a jump come from its own events, replayed) and, quiet, the
+// shader_param_written hook is not told.
+int ApplyTakeMIDI(const unsigned char* message, int size, bool quiet);
+void ApplyTakeSlot(int slot, int value, int type, bool quiet);
 
 // A controller's value is a position (a fader, a knob), not an event: the
 // last value each live controller row and SetShaderParam wrote into a slot

@@ -14,33 +14,6 @@
 
 namespace {
 
-// Runs the fixture script; its output lines, or a failure.
-std::vector<std::string> RunMido(const std::string& mode, const std::string& path)
-{
-    // Debian's interpreter carries python3-mido; a python3 earlier on PATH
-    // (a virtual environment) may not.
-    std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    std::string command = python + " " VORNAK_SOURCE_DIR "/tests/fixtures/midi_mido.py " + mode + " '" + path + "'";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) {
-        ADD_FAILURE() << "cannot run " << command;
-        return {};
-    }
-    std::vector<std::string> lines;
-    std::string line;
-    int c;
-    while ((c = getc(p)) != EOF) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += char(c);
-        }
-    }
-    EXPECT_EQ(pclose(p), 0) << command;
-    return lines;
-}
-
 TEST(MidiMido, FilesWrittenByMidoReadIdentically)
 {
     std::string path = MidiTempPath("by-mido.mid");

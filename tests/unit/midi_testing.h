@@ -3,6 +3,8 @@
 // fixture script (tests/fixtures/midi_mido.py) prints in the same way.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -189,5 +191,33 @@ inline std::vector<std::string> DescribeFile(const std::string& path)
             lines.push_back(std::to_string(t) + " " + std::to_string(msg.dwAbsPos) + " " + DescribeEvent(msg));
     midiReadFreeMessage(&msg);
     midiFileClose(mf);
+    return lines;
+}
+
+// Runs the mido fixture script (tests/fixtures/midi_mido.py) in `mode` on
+// path; its output lines, or a failure.
+inline std::vector<std::string> RunMido(const std::string& mode, const std::string& path)
+{
+    // Debian's interpreter carries python3-mido; a python3 earlier on PATH
+    // (a virtual environment) may not.
+    std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    std::string command = python + " " VORNAK_SOURCE_DIR "/tests/fixtures/midi_mido.py " + mode + " '" + path + "'";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        ADD_FAILURE() << "cannot run " << command;
+        return {};
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    int c;
+    while ((c = getc(p)) != EOF) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += char(c);
+        }
+    }
+    EXPECT_EQ(pclose(p), 0) << command;
     return lines;
 }

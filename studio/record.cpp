@@ -1,0 +1,103 @@
+#include "studio/record.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "engine/music/soundtrack.h"
+#include "engine/state/clock.h"
+#include "engine/timeline/takes.h"
+#include "studio/session.h"
+
+static bool armed = false;
+static bool recording = false;   // a take is open: events go into `take`
+static Take take;
+
+bool StudioRecording()
+{
+    return armed;
+}
+
+// The first free "take-NNN" in the folder.
+static std::string NextTakeName()
+{
+    for (int n = 1;; n++) {
+        char name[32];
+        snprintf(name, sizeof name, "take-%03d", n);
+        struct stat st;
+        if (stat((std::string(TAKES_FOLDER) + "/" + name + ".mid").c_str(), &st) != 0) return name;
+    }
+}
+
+void StudioLoadTakes()
+{
+    std::vector<std::string> problems;
+    LoadTakes(TAKES_FOLDER, &problems);
+    for (const std::string& p : problems) printf("studio: take left out: %s\n", p.c_str());
+}
+
+void StudioEndTake()
+{
+    if (!recording) return;
+    recording = false;
+    if (take.events.empty()) return;   // a take of nothing is not written
+    mkdir(TAKES_FOLDER, 0777);
+    std::string path = std::string(TAKES_FOLDER) + "/" + take.name + ".mid";
+    std::string error;
+    if (!WriteTake(take, path, &error)) {
+        printf("studio: the take is lost: %s\n", error.c_str());
+        return;
+    }
+    printf("studio: recorded %s: %zu events, %.3f-%.3f s\n", path.c_str(), take.events.size(),
+           TakeTickMs(take.events.front().tick) / 1000.0, TakeTickMs(take.events.back().tick) / 1000.0);
+    StudioLoadTakes();
+}
+
+void StudioToggleRecord()
+{
+    if (armed) {
+        StudioEndTake();
+        armed = false;
+        printf("studio: recording off\n");
+        return;
+    }
+    armed = true;
+    printf("studio: recording on\n");
+}
+
+// The take the next event goes into: opened at the first event while armed
+// and playing.
+static Take* Open()
+{
+    if (!armed || session.paused || !session.started || music_started != 1) return nullptr;
+    if (!recording) {
+        take = Take{};
+        take.name = NextTakeName();
+        recording = true;
+    }
+    return &take;
+}
+
+void StudioRecordMIDI(const std::string& port, const unsigned char* bytes, int size)
+{
+    Take* t = Open();
+    if (!t || size != 3) return;
+    int channel = (bytes[0] & 0x0F) + 1;
+    int track = TakeTrackIndex(t, port + " ch " + std::to_string(channel));
+    TakeAddMIDI(t, track, millis, bytes, size);
+}
+
+void StudioRecordSlot(int slot, int value, int type)
+{
+    Take* t = Open();
+    if (!t) return;
+    TakeAddSlot(t, TakeTrackIndex(t, "osc"), millis, slot, value, type);
+}
+
+std::string StudioRecordLine()
+{
+    if (!armed) return "";
+    if (!recording) return "recording armed: the next play records a take";
+    return "recording " + take.name + ": " + std::to_string(take.events.size()) + " events";
+}
