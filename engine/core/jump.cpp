@@ -521,6 +521,7 @@ bool StartAgainAtEnd(const Transport& transport)
     if (millis < end_ms) return false;
     round += 1;
     printf("--- VORNAK ENGINE: the end; the show starts again (round %d)\n", round);
+    ForgetHeldShaderParams();   // a fresh run holds no live values
     transport.jump(0.0f, nullptr);
     // The soundtrack stopped by itself at its end: play it again.
     ResumeMusic();
