@@ -110,10 +110,19 @@ static const char* OverlayLine()
 
 // --- OSC ---
 
+static OscRefusalLog refusals;
+
 static void Refuse(const std::string& address, const OscPeer& from, const std::string& why)
 {
-    if (!OscMayLog(address, LiveNowMs())) return;
+    if (!OscMayLog(&refusals, address, LiveNowMs())) return;
     Say("osc " + address + " from " + OscPeerText(from) + " ignored: " + why);
+}
+
+// The refusals whose lines were left out, in one line a second.
+static void SayLeftOut()
+{
+    long count = OscTakeLeftOut(&refusals, LiveNowMs());
+    if (count > 0) Say("osc: " + std::to_string(count) + " more packets ignored (their lines left out)");
 }
 
 static void Execute(const OscCommand& c, const std::string& address, const OscPeer& from)
@@ -167,6 +176,7 @@ static void PollOsc()
         }
         Execute(command, address, from);
     }
+    SayLeftOut();
 }
 
 static void SendAccent(int slot, int value)
