@@ -202,6 +202,17 @@ static void SendSubscriptions()
 
 // --- the chase ---
 
+// The music time at steady time *steady_ms, both read now. millis was read
+// at the last logic step, before the frame was drawn: compared with the
+// timecode's present time, the drawing's time would count as a difference.
+static double MusicNowMs(double* steady_ms)
+{
+    *steady_ms = LiveNowMs();
+    if (music_started != 1) return millis;
+    QWORD position = BASS_ChannelGetPosition(music_channel, BASS_POS_BYTE);
+    return BASS_ChannelBytes2Seconds(music_channel, position) * 1000.0;
+}
+
 static void Chase()
 {
     // Until a timecode comes, the show waits at its start rather than run
@@ -212,7 +223,9 @@ static void Chase()
         waited = true;
         transport->pause("chase");
     }
-    ChaseAction a = ChaseStep(&chase, &decoder, LiveNowMs(), millis, transport->paused());
+    double now_ms = 0.0;
+    double music_ms = MusicNowMs(&now_ms);
+    ChaseAction a = ChaseStep(&chase, &decoder, now_ms, music_ms, transport->paused());
     switch (a.kind) {
     case CHASE_NOTHING: break;
     case CHASE_JUMP: transport->jump((float)a.ms, "chase"); break;
