@@ -302,7 +302,11 @@ void LivePollFrame()
         PollOsc();
         SendSubscriptions();
     }
-    if (mtc_out_open) MtcOutReport(millis, !transport->paused() && music_started == 1);
+    if (mtc_out_open) {
+        double steady_ms = 0.0;
+        double music_ms = MusicNowMs(&steady_ms);
+        MtcOutReport(music_ms, steady_ms, !transport->paused() && music_started == 1, jump_count);
+    }
 }
 
 void LiveClose()

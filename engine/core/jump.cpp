@@ -374,8 +374,11 @@ float JumpTo(float ms)
     return JumpToSample(MusicSampleAt(ms));
 }
 
+unsigned long jump_count = 0;
+
 float JumpToSample(int64_t sample)
 {
+    jump_count++;
     sample = SeekMusicSample(sample);
     PreRollCancel();
     Land(sample, true);

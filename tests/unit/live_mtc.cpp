@@ -1,6 +1,7 @@
 // MIDI Time Code: timecodes and their times at each rate (drop-frame
 // minutes included), the decoder of quarter-frame and full-frame messages,
-// and the chase that the decoder's time drives.
+// the chase that the decoder's time drives, and what MTC out sends for the
+// show's time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "live/chase.h"
 #include "live/mtc.h"
+#include "live/mtc_out.h"
 
 namespace {
 
@@ -231,6 +233,101 @@ TEST(LiveMtc, ATimecodeOutsideTheShowHoldsItAtTheEdge)
     EXPECT_EQ(r.Step(2070.0, 0.0, true), "play at 70");
     r.Run({1, 6, 0, 0, MTC_25}, 3000.0);   // past the end (322 s)
     EXPECT_EQ(r.Step(3070.0, 1070.0, false), "pause at 322000");
+}
+
+// MTC out's steps, read back as a receiver reads them: the full-frame
+// messages, and the frame each whole quarter-frame sequence names.
+struct OutRun {
+    MtcOutState state;
+    std::vector<long> full_frames;   // the frames they name
+    std::vector<long> sequences;     // the frames the sequences name
+    int pieces[8] = {};
+    int next_piece = -1;
+    int out_of_order = 0;            // pieces that broke a sequence (a new piece 0 excepted)
+
+    explicit OutRun(int rate) { state.rate = rate; }
+    void Step(double ms, bool playing, unsigned long jumps)
+    {
+        std::vector<MtcOutMessage> messages;
+        MtcOutStep(&state, ms, playing, jumps, &messages);
+        for (const MtcOutMessage& m : messages) Read(m);
+    }
+    void Read(const MtcOutMessage& m)
+    {
+        if (m.size == 10) {
+            Timecode tc = {m.bytes[5] & 31, m.bytes[6], m.bytes[7], m.bytes[8], m.bytes[5] >> 5};
+            full_frames.push_back(TimecodeFrameNumber(tc));
+            next_piece = -1;
+            return;
+        }
+        int piece = m.bytes[1] >> 4;
+        if (piece != 0 && piece != next_piece) {
+            out_of_order += next_piece >= 0;   // before a first piece 0 the receiver just waits
+            return;
+        }
+        pieces[piece] = m.bytes[1] & 15;
+        next_piece = piece + 1;
+        if (piece < 7) return;
+        Timecode tc = {pieces[6] | (pieces[7] & 1) << 4, pieces[4] | pieces[5] << 4, pieces[2] | pieces[3] << 4,
+                       pieces[0] | pieces[1] << 4, pieces[7] >> 1};
+        sequences.push_back(TimecodeFrameNumber(tc));
+    }
+    // Whether each sequence names the frame two after the one before.
+    bool SequencesRunOn(size_t from = 0) const
+    {
+        for (size_t i = from + 1; i < sequences.size(); i++)
+            if (sequences[i] != sequences[i - 1] + 2) return false;
+        return true;
+    }
+};
+
+TEST(LiveMtcOut, PlayingSendsQuarterFramesForwardOnlyAndLocatesOnlyAtJumps)
+{
+    for (int rate : {MTC_25, MTC_2997_DROP}) {
+        SCOPED_TRACE(rate);
+        const double frame_ms = 1000.0 / MtcFramesPerSecond(rate);
+        OutRun out(rate);
+        // Playing from 59 s (over a minute's start, where 29.97 drops two
+        // numbers), reported every 3 ms with a jitter of up to 4 ms back.
+        double ms = 59000.0;
+        for (int k = 0; k < 400; k++) out.Step(ms + 3.0 * k - (k % 3 == 1 ? 4.0 : 0.0), true, 0);
+        EXPECT_TRUE(out.full_frames.empty());
+        EXPECT_EQ(out.out_of_order, 0);
+        ASSERT_GE(out.sequences.size(), 10u);
+        EXPECT_TRUE(out.SequencesRunOn());
+        EXPECT_NEAR((out.sequences.back() + 1.75) * frame_ms, ms + 1197.0, 2.0 * frame_ms);
+
+        // The thread held up for 300 ms: on from the present frame, no locate.
+        size_t before = out.sequences.size();
+        ms += 1197.0 + 300.0;
+        for (int k = 0; k < 100; k++) out.Step(ms + 3.0 * k, true, 0);
+        EXPECT_TRUE(out.full_frames.empty());
+        ASSERT_GT(out.sequences.size(), before + 2);
+        EXPECT_GT(out.sequences[before], out.sequences[before - 1]);
+        EXPECT_NEAR((out.sequences[before] + 1) * frame_ms, ms, 1.01 * frame_ms);
+        EXPECT_TRUE(out.SequencesRunOn(before));
+
+        // A jump back: one locate there, then the sequences from there.
+        before = out.sequences.size();
+        out.Step(20000.0, true, 1);
+        for (int k = 1; k < 100; k++) out.Step(20000.0 + 3.0 * k, true, 1);
+        ASSERT_EQ(out.full_frames.size(), 1u);
+        EXPECT_EQ(out.full_frames[0], (long)(20000.0 / frame_ms));
+        ASSERT_GT(out.sequences.size(), before);
+        EXPECT_NEAR(out.sequences[before] * frame_ms, 20000.0 + frame_ms, 1.01 * frame_ms);
+        EXPECT_TRUE(out.SequencesRunOn(before));
+
+        // Standing: one locate per place, none while it stands still; playing
+        // on from there locates nothing.
+        out.full_frames.clear();
+        for (int k = 0; k < 10; k++) out.Step(30000.0, false, 2);
+        for (int k = 0; k < 10; k++) out.Step(31000.0, false, 3);
+        EXPECT_EQ(out.full_frames, (std::vector<long>{(long)(30000.0 / frame_ms), (long)(31000.0 / frame_ms)}));
+        before = out.sequences.size();
+        for (int k = 0; k < 100; k++) out.Step(31000.0 + 3.0 * k, true, 3);
+        EXPECT_EQ(out.full_frames.size(), 2u);
+        EXPECT_GT(out.sequences.size(), before);
+    }
 }
 
 }  // namespace
