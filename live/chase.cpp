@@ -24,7 +24,16 @@ static ChaseAction Place(Chase* chase, double target, bool play)
     }
     chase->state = CHASE_LOCKED;
     chase->off_since_ms = -1.0;
-    return Act(play ? CHASE_PLAY_AT : CHASE_JUMP, target);
+    double aim = target + chase->lead_ms;
+    return Act(play ? CHASE_PLAY_AT : CHASE_JUMP, aim < chase->end_ms ? aim : chase->end_ms);
+}
+
+void ChaseLanded(Chase* chase, const MtcDecoder& decoder, double now_ms, double music_ms)
+{
+    if (!decoder.known || !decoder.running) return;
+    double behind = MtcTimeAt(decoder, now_ms) + chase->offset_ms - music_ms;
+    double lead = chase->lead_ms + behind;
+    chase->lead_ms = lead < 0.0 ? 0.0 : lead > 1000.0 ? 1000.0 : lead;
 }
 
 ChaseAction ChaseStep(Chase* chase, MtcDecoder* decoder, double now_ms, double music_ms, bool paused)

@@ -213,6 +213,16 @@ static double MusicNowMs(double* steady_ms)
     return BASS_ChannelBytes2Seconds(music_channel, position) * 1000.0;
 }
 
+// Where a jump to the running timecode landed against it, for the next
+// jumps' aim.
+static void LearnLanding()
+{
+    LiveDrainInput();   // the quarter frames that came while the jump ran
+    double now_ms = 0.0;
+    double music_ms = MusicNowMs(&now_ms);
+    ChaseLanded(&chase, decoder, now_ms, music_ms);
+}
+
 static void Chase()
 {
     // Until a timecode comes, the show waits at its start rather than run
@@ -228,11 +238,15 @@ static void Chase()
     ChaseAction a = ChaseStep(&chase, &decoder, now_ms, music_ms, transport->paused());
     switch (a.kind) {
     case CHASE_NOTHING: break;
-    case CHASE_JUMP: transport->jump((float)a.ms, "chase"); break;
+    case CHASE_JUMP:
+        transport->jump((float)a.ms, "chase");
+        if (!transport->paused()) LearnLanding();
+        break;
     case CHASE_PLAY_AT:
         // Playing first: a jump while paused would draw a held picture.
         transport->play("chase");
         transport->jump((float)a.ms, "chase");
+        LearnLanding();
         break;
     case CHASE_PAUSE_AT:
         transport->pause("chase");

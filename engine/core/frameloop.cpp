@@ -120,6 +120,8 @@ void display()
 {
     if (frame_held && !frame_draw_once) {
         ShowHeldPicture();
+        // The hook runs on: the live layer's chase and OSC play a held show again.
+        if (frame_complete) frame_complete();
         glutSwapBuffers();
         return;
     }

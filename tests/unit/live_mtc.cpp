@@ -222,6 +222,34 @@ TEST(LiveMtc, ALockMoreThanAVideoFrameOffIsPutRightOnceItLasts)
     EXPECT_EQ(r.Step(7710.0, music(7710.0, 16.0), false), "nothing");
 }
 
+TEST(LiveMtc, JumpsThatLandLateAreAimedAheadByWhatTheyLost)
+{
+    ChaseRun r;
+    long frame = TimecodeFrameNumber({1, 0, 10, 0, MTC_25});
+    double fed = 1000.0;
+    auto run_until = [&](double end_ms) {
+        for (; fed + 70.0 <= end_ms; fed += 80.0, frame += 2) r.Run(TimecodeOfFrame(frame, MTC_25), fed);
+    };
+    run_until(1070.0);
+    EXPECT_EQ(r.Step(1070.0, 0.0, true), "play at 10070");
+    // The music waited 50 ms while the jump ran: it lands 50 ms behind.
+    run_until(1120.0);
+    ChaseLanded(&r.chase, r.decoder, 1120.0, 10070.0);
+    EXPECT_NEAR(r.chase.lead_ms, 50.0, 1e-6);
+    // Over a video frame behind for 300 ms: the correction aims 50 ms ahead;
+    // the music waits there while the jump runs and is on time after it.
+    run_until(1430.0);
+    EXPECT_EQ(r.Step(1430.0, 10430.0 - 30.0, false), "nothing");
+    run_until(1740.0);
+    EXPECT_EQ(r.Step(1740.0, 10740.0 - 30.0, false), "jump 10790");
+    run_until(1790.0);
+    ChaseLanded(&r.chase, r.decoder, 1790.0, 10790.0);
+    EXPECT_NEAR(r.chase.lead_ms, 50.0, 1e-6);
+    // A show whose music plays on while it jumps lands ahead: the lead goes.
+    ChaseLanded(&r.chase, r.decoder, 1790.0, 10790.0 + 50.0);
+    EXPECT_NEAR(r.chase.lead_ms, 0.0, 1e-6);
+}
+
 TEST(LiveMtc, ATimecodeOutsideTheShowHoldsItAtTheEdge)
 {
     ChaseRun r;
