@@ -5,7 +5,10 @@
 //   the offset) and plays.
 // - Locked: the soundtrack plays on its own clock; when the music time and
 //   the timecode's differ by more than two frames of the timecode (the
-//   timecode jumped, or the clocks drifted that far apart), the show jumps.
+//   timecode jumped, or the clocks drifted that far apart), the show jumps,
+//   once the decoder's estimate has settled again (a whole filter of quarter
+//   frames since it started afresh: two frames), so that quarter frames held
+//   up on their way do not throw the show back and forth.
 //   A smaller difference of more than one video frame (1/60 s) that lasts
 //   300 ms is put right with a jump too, at most once every 2 s: a jump
 //   lands late by up to a block of the sound device (the new position is
@@ -15,6 +18,8 @@
 //   it from its landings and aims its jumps that far ahead.
 // - Dropout: when the quarter frames stop, the show runs on for one second,
 //   then pauses where it is until the timecode comes back, and locks again.
+//   Quarter frames that come back within that second, with the show still
+//   within two frames of them, find it locked as it is.
 // - A locate (full-frame message) moves the show there at once, paused or
 //   playing as it is.
 // A timecode before the show's start holds the show paused at 0 until the
@@ -73,5 +78,6 @@ ChaseAction ChaseStep(Chase* chase, MtcDecoder* decoder, double now_ms, double m
 
 // After a jump to a running timecode: the music time music_ms at steady
 // time now_ms, read as the jump is done. How far it landed behind the
-// timecode corrects the lead of the next jumps (0 to 1 s).
+// timecode corrects the lead of the next jumps (0 to 1 s), when the
+// decoder's estimate has settled.
 void ChaseLanded(Chase* chase, const MtcDecoder& decoder, double now_ms, double music_ms);

@@ -171,19 +171,27 @@ TEST(LiveMtc, TheChaseLocksFollowsJumpsAndPausesOnDropout)
     EXPECT_EQ(r.Step(1150.0, 10150.0 - 79.0, false), "nothing");
     EXPECT_EQ(r.Step(1150.0, 10150.0 + 79.0, false), "nothing");
     EXPECT_EQ(r.Step(1150.0, 10150.0 + 81.0, false), "jump 10150");
-    // The timecode jumps: the show follows.
+    // The timecode jumps: the show follows once the estimate has settled,
+    // a sequence later.
     r.Run({1, 3, 20, 0, MTC_25}, 1160.0);
-    EXPECT_EQ(r.Step(1230.0, 10230.0, false), "jump 200070");
+    EXPECT_EQ(r.Step(1230.0, 10230.0, false), "nothing");
+    r.Run({1, 3, 20, 2, MTC_25}, 1240.0);
+    EXPECT_EQ(r.Step(1310.0, 10310.0, false), "jump 200150");
 
+    // Held up for 200 ms, the quarter frames come back where the show played
+    // on to: no jump.
+    EXPECT_EQ(r.Step(1510.0, 200350.0, false), "nothing");
+    r.Run({1, 3, 20, 7, MTC_25}, 1440.0);
+    EXPECT_EQ(r.Step(1520.0, 200360.0, false), "nothing");
     // It stops: a second of running on, then a pause, once.
-    EXPECT_EQ(r.Step(1230.0 + 500.0, 200570.0, false), "nothing");
-    EXPECT_EQ(r.Step(1230.0 + 999.0, 201069.0, false), "nothing");
-    EXPECT_EQ(r.Step(1230.0 + 1001.0, 201071.0, false), "pause");
-    EXPECT_EQ(r.Step(1230.0 + 3000.0, 201071.0, true), "nothing");
+    EXPECT_EQ(r.Step(1510.0 + 500.0, 200850.0, false), "nothing");
+    EXPECT_EQ(r.Step(1510.0 + 999.0, 201349.0, false), "nothing");
+    EXPECT_EQ(r.Step(1510.0 + 1001.0, 201351.0, false), "pause");
+    EXPECT_EQ(r.Step(1510.0 + 3000.0, 201351.0, true), "nothing");
 
     // It comes back elsewhere: locked there, playing.
     r.Run({1, 1, 0, 0, MTC_25}, 9000.0);
-    EXPECT_EQ(r.Step(9070.0, 201071.0, true), "play at 60070");
+    EXPECT_EQ(r.Step(9070.0, 201351.0, true), "play at 60070");
 
     // A locate while it stands: the show shows the place, paused.
     const unsigned char full[10] = {0xF0, 0x7F, 0x7F, 0x01, 0x01, (unsigned char)(MTC_25 << 5 | 1), 2, 0, 0, 0xF7};
@@ -232,9 +240,9 @@ TEST(LiveMtc, JumpsThatLandLateAreAimedAheadByWhatTheyLost)
     };
     run_until(1070.0);
     EXPECT_EQ(r.Step(1070.0, 0.0, true), "play at 10070");
-    // The music waited 50 ms while the jump ran: it lands 50 ms behind.
-    run_until(1120.0);
-    ChaseLanded(&r.chase, r.decoder, 1120.0, 10070.0);
+    // The music waited 50 ms while the jump ran: it is 50 ms behind.
+    run_until(1160.0);
+    ChaseLanded(&r.chase, r.decoder, 1160.0, 10110.0);
     EXPECT_NEAR(r.chase.lead_ms, 50.0, 1e-6);
     // Over a video frame behind for 300 ms: the correction aims 50 ms ahead;
     // the music waits there while the jump runs and is on time after it.
@@ -260,7 +268,8 @@ TEST(LiveMtc, ATimecodeOutsideTheShowHoldsItAtTheEdge)
     r.Run({1, 0, 0, 0, MTC_25}, 2000.0);
     EXPECT_EQ(r.Step(2070.0, 0.0, true), "play at 70");
     r.Run({1, 6, 0, 0, MTC_25}, 3000.0);   // past the end (322 s)
-    EXPECT_EQ(r.Step(3070.0, 1070.0, false), "pause at 322000");
+    r.Run({1, 6, 0, 2, MTC_25}, 3080.0);
+    EXPECT_EQ(r.Step(3150.0, 1150.0, false), "pause at 322000");
 }
 
 // MTC out's steps, read back as a receiver reads them: the full-frame
