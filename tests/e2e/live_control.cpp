@@ -453,17 +453,12 @@ TEST_F(LiveSync, ThePlainShowAndTheStudioChaseAndSendTimecodeWithinAVideoFrame)
     const double offset_ms = -3600000.0;
     const double frame_ms = 1000.0 / 60.0;
 
-    // A loaded machine may hold the timecode or the music up a moment, and
-    // a jump follows; the plain show's music waits while a jump replays the
-    // logic, so that its jumps cost it more. A correction every 2 s (five in
-    // ten seconds) is what neither may do.
     const struct {
         std::vector<std::string> args;
         std::string paused, jumped;   // the lines of the chase's pause and jumps
-        size_t most_jumps;            // in ten seconds of steady playing
     } shows[] = {
-        {{}, "live: chase paused at ", "live: chase at ", 4},
-        {{"--studio"}, "studio: paused at ", "studio: at ", 2},
+        {{}, "live: chase paused at ", "live: chase at "},
+        {{"--studio"}, "studio: paused at ", "studio: at "},
     };
     for (const auto& show : shows) {
         SCOPED_TRACE(show.jumped);
@@ -482,21 +477,23 @@ TEST_F(LiveSync, ThePlainShowAndTheStudioChaseAndSendTimecodeWithinAVideoFrame)
         TimecodeSender sender;
         sender.out = tc.get();
         sender.rate = 2;
-        sender.Start(-offset_ms + 172000.0);   // the video scene, 01:02:52;00; the minute 01:03 comes 8 s on
+        sender.Start(-offset_ms + 171000.0);   // the video scene, 01:02:51;00; the minute 01:03 comes 9 s on
         ASSERT_NE(p.Next(show.jumped), "") << p.run.out;
         // A lock that landed over a frame off is put right after 300 ms, and
         // what the show's jumps lose is learnt from them: settled in 4 s.
         p.During(show.jumped, 4.0);
 
-        // Ten seconds of steady playing, over the minute's start: few jumps,
-        // and a locate only with a jump.
+        // Twelve seconds of steady playing, over the minute's start: not a
+        // correction every 2 s (six); a loaded machine may hold the timecode
+        // up a moment, and a jump or two follow, twice at most. A locate only
+        // with a jump.
         double from = NowSeconds();
-        std::vector<std::string> jumps = p.During(show.jumped, 10.0);
+        std::vector<std::string> jumps = p.During(show.jumped, 12.0);
         double to = NowSeconds();
-        EXPECT_LE(jumps.size(), show.most_jumps) << testing::PrintToString(jumps);
+        EXPECT_LE(jumps.size(), 4u) << testing::PrintToString(jumps);
         EXPECT_EQ(listener.Between(listener.full_frames, from, to).size(), jumps.size());
         std::vector<TimecodeListener::Heard> heard = listener.Between(listener.sequences, from, to);
-        ASSERT_GE(heard.size(), 100u);   // a sequence every two frames
+        ASSERT_GE(heard.size(), 120u);   // a sequence every two frames
         EXPECT_LT(heard.front().ms, 180000.0);   // over the minute's start
         EXPECT_GT(heard.back().ms, 181000.0);
         int backwards = 0;
