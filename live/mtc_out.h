@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "live/mtc.h"
+
 // Opens the output port (found as --midi-in finds its port). False with a
 // one-line reason.
 bool MtcOutOpen(const std::string& wanted, int rate, std::string* opened, std::string* error);
@@ -26,7 +28,7 @@ void MtcOutReport(double music_ms, double steady_ms, bool playing, unsigned long
 // The sender's decisions, one step at a time (for the thread and for
 // tests): what to send for the show's time ms on the steady clock.
 struct MtcOutState {
-    int rate = 3;                 // MtcRate
+    int rate = MTC_30;            // MtcRate
     long last_quarter = -1;       // the last quarter frame sent while playing; -1: none
     double located_ms = -1.0;     // where a standing show was last located; -1: nowhere
     unsigned long jumps = 0;      // the jump count last seen
