@@ -10,6 +10,15 @@ static ChaseAction Act(int kind, double ms = 0.0)
     return action;
 }
 
+// Whether the decoder's estimate rests on a whole filter of quarter frames
+// since it last started afresh: a timecode that jumped, or quarter frames
+// held up on their way (a burst of late ones looks like a jump back), give
+// an estimate that moves for two frames more.
+static bool Settled(const MtcDecoder& decoder)
+{
+    return decoder.offset_count >= MTC_FILTER;
+}
+
 // Where a timecode time puts the show: the music time inside the show, or a
 // hold at its edge.
 static ChaseAction Place(Chase* chase, double target, bool play)
@@ -24,7 +33,16 @@ static ChaseAction Place(Chase* chase, double target, bool play)
     }
     chase->state = CHASE_LOCKED;
     chase->off_since_ms = -1.0;
-    return Act(play ? CHASE_PLAY_AT : CHASE_JUMP, target);
+    double aim = target + chase->lead_ms;
+    return Act(play ? CHASE_PLAY_AT : CHASE_JUMP, aim < chase->end_ms ? aim : chase->end_ms);
+}
+
+void ChaseLanded(Chase* chase, const MtcDecoder& decoder, double now_ms, double music_ms)
+{
+    if (!decoder.known || !decoder.running || !Settled(decoder)) return;
+    double behind = MtcTimeAt(decoder, now_ms) + chase->offset_ms - music_ms;
+    double lead = chase->lead_ms + behind;
+    chase->lead_ms = lead < 0.0 ? 0.0 : lead > 1000.0 ? 1000.0 : lead;
 }
 
 ChaseAction ChaseStep(Chase* chase, MtcDecoder* decoder, double now_ms, double music_ms, bool paused)
@@ -54,9 +72,20 @@ ChaseAction ChaseStep(Chase* chase, MtcDecoder* decoder, double now_ms, double m
     if (chase->state != CHASE_LOCKED) {
         // A hold at an edge waits until the timecode comes inside the show.
         if (chase->state == CHASE_HELD && (target < 0.0 || target > chase->end_ms)) return Act(CHASE_NOTHING);
+        if (chase->state == CHASE_RUN_ON && !paused) {
+            // Back within the run-on: the show plays on until the estimate
+            // has settled, and where it still is at the timecode (the
+            // quarter frames were held up a moment) it is locked as it is.
+            if (!Settled(*decoder)) return Act(CHASE_NOTHING);
+            if (std::fabs(music_ms - target) <= tolerance) {
+                chase->state = CHASE_LOCKED;
+                return Act(CHASE_NOTHING);
+            }
+        }
         return Place(chase, target, true);
     }
     if (paused) return Place(chase, target, true);
+    if (!Settled(*decoder)) return Act(CHASE_NOTHING);
     double difference = std::fabs(music_ms - target);
     if (difference > tolerance) return Place(chase, target, false);
     if (difference <= CHASE_FINE_MS) {

@@ -115,10 +115,19 @@ const char* LiveOverlayLine()
 
 // --- OSC ---
 
+static OscRefusalLog refusals;
+
 static void Refuse(const std::string& address, const OscPeer& from, const std::string& why)
 {
-    if (!OscMayLog(address, LiveNowMs())) return;
+    if (!OscMayLog(&refusals, address, LiveNowMs())) return;
     Say("osc " + address + " from " + OscPeerText(from) + " ignored: " + why);
+}
+
+// The refusals whose lines were left out, in one line a second.
+static void SayLeftOut()
+{
+    long count = OscTakeLeftOut(&refusals, LiveNowMs());
+    if (count > 0) Say("osc: " + std::to_string(count) + " more packets ignored (their lines left out)");
 }
 
 static void Execute(const OscCommand& c, const std::string& address, const OscPeer& from)
@@ -172,6 +181,7 @@ static void PollOsc()
         }
         Execute(command, address, from);
     }
+    SayLeftOut();
 }
 
 void LiveSendAccent(int slot, int value)
@@ -197,6 +207,27 @@ static void SendSubscriptions()
 
 // --- the chase ---
 
+// The music time at steady time *steady_ms, both read now. millis was read
+// at the last logic step, before the frame was drawn: compared with the
+// timecode's present time, the drawing's time would count as a difference.
+static double MusicNowMs(double* steady_ms)
+{
+    *steady_ms = LiveNowMs();
+    if (music_started != 1) return millis;
+    QWORD position = BASS_ChannelGetPosition(music_channel, BASS_POS_BYTE);
+    return BASS_ChannelBytes2Seconds(music_channel, position) * 1000.0;
+}
+
+// Where a jump to the running timecode landed against it, for the next
+// jumps' aim.
+static void LearnLanding()
+{
+    LiveDrainInput();   // the quarter frames that came while the jump ran
+    double now_ms = 0.0;
+    double music_ms = MusicNowMs(&now_ms);
+    ChaseLanded(&chase, decoder, now_ms, music_ms);
+}
+
 static void Chase()
 {
     // Until a timecode comes, the show waits at its start rather than run
@@ -207,14 +238,20 @@ static void Chase()
         waited = true;
         transport->pause("chase");
     }
-    ChaseAction a = ChaseStep(&chase, &decoder, LiveNowMs(), millis, transport->paused());
+    double now_ms = 0.0;
+    double music_ms = MusicNowMs(&now_ms);
+    ChaseAction a = ChaseStep(&chase, &decoder, now_ms, music_ms, transport->paused());
     switch (a.kind) {
     case CHASE_NOTHING: break;
-    case CHASE_JUMP: transport->jump((float)a.ms, "chase"); break;
+    case CHASE_JUMP:
+        transport->jump((float)a.ms, "chase");
+        if (!transport->paused()) LearnLanding();
+        break;
     case CHASE_PLAY_AT:
         // Playing first: a jump while paused would draw a held picture.
         transport->play("chase");
         transport->jump((float)a.ms, "chase");
+        LearnLanding();
         break;
     case CHASE_PAUSE_AT:
         transport->pause("chase");
@@ -292,7 +329,11 @@ void LivePollFrame()
         PollOsc();
         SendSubscriptions();
     }
-    if (mtc_out_open) MtcOutReport(millis, !transport->paused() && music_started == 1);
+    if (mtc_out_open) {
+        double steady_ms = 0.0;
+        double music_ms = MusicNowMs(&steady_ms);
+        MtcOutReport(music_ms, steady_ms, !transport->paused() && music_started == 1, jump_count);
+    }
 }
 
 void LiveClose()

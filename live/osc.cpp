@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 static int osc_socket = -1;
 static std::vector<OscPeer> subscribers;
@@ -177,25 +176,41 @@ void OscSendTime(double seconds)
     SendToAll("/vornak/time", m);
 }
 
-enum { LOG_ADDRESSES = 64 };
-
-bool OscMayLog(const std::string& address, double now_ms)
+// Remembers when address was last written; the oldest address makes room.
+static void NoteLogged(OscRefusalLog* log, const std::string& address, double now_ms)
 {
-    static std::map<std::string, double> last_logged;
-    auto it = last_logged.find(address);
-    if (it != last_logged.end()) {
-        if (now_ms - it->second < 1000.0) return false;
-        it->second = now_ms;
-        return true;
-    }
-    // Bounded: a sender of ever new addresses cannot grow the table; the
-    // oldest entry makes room.
-    if (last_logged.size() >= LOG_ADDRESSES) {
-        auto oldest = last_logged.begin();
-        for (auto e = last_logged.begin(); e != last_logged.end(); ++e)
+    auto& last = log->last_logged;
+    if (last.size() >= OSC_LOG_ADDRESSES && last.find(address) == last.end()) {
+        auto oldest = last.begin();
+        for (auto e = last.begin(); e != last.end(); ++e)
             if (e->second < oldest->second) oldest = e;
-        last_logged.erase(oldest);
+        last.erase(oldest);
     }
-    last_logged[address] = now_ms;
+    last[address] = now_ms;
+}
+
+bool OscMayLog(OscRefusalLog* log, const std::string& address, double now_ms)
+{
+    auto it = log->last_logged.find(address);
+    bool address_quiet = it == log->last_logged.end() || now_ms - it->second >= 1000.0;
+    if (now_ms - log->window_start_ms >= 1000.0) {
+        log->window_start_ms = now_ms;
+        log->window_lines = 0;
+    }
+    if (!address_quiet || log->window_lines >= OSC_LOG_LINES) {
+        log->left_out++;
+        return false;
+    }
+    log->window_lines++;
+    NoteLogged(log, address, now_ms);
     return true;
+}
+
+long OscTakeLeftOut(OscRefusalLog* log, double now_ms)
+{
+    if (log->left_out == 0 || now_ms - log->last_summary_ms < 1000.0) return 0;
+    long count = log->left_out;
+    log->left_out = 0;
+    log->last_summary_ms = now_ms;
+    return count;
 }

@@ -8,6 +8,7 @@
 
 #include <sys/socket.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,29 @@ void OscSendScene(int scene);
 void OscSendAccent(int slot, int value);
 void OscSendTime(double seconds);
 
-// Whether a refusal for this address may be logged now: once per address
-// per second (now_ms on the steady clock).
-bool OscMayLog(const std::string& address, double now_ms);
+// The lines of refused packets, written on the main thread, stay few
+// whatever comes in: a refusal is written when its address had none written
+// in the last second and fewer than OSC_LOG_LINES lines were written in the
+// current second (a window that starts with its first line); the others are
+// counted and OscTakeLeftOut hands the count on, once a second, for one
+// summary line. At most OSC_LOG_ADDRESSES addresses are remembered (the
+// oldest make room), so ever new addresses do not grow the table.
+enum {
+    OSC_LOG_LINES = 4,
+    OSC_LOG_ADDRESSES = 64,
+};
+
+struct OscRefusalLog {
+    std::map<std::string, double> last_logged;   // address: when its last line was written
+    double window_start_ms = -1e18;              // when the current second's first line was written
+    int window_lines = 0;
+    long left_out = 0;                           // refusals not written since the last summary
+    double last_summary_ms = -1e18;
+};
+
+// Whether a refusal for this address may be written now (now_ms on the
+// steady clock); when not, it is counted as left out.
+bool OscMayLog(OscRefusalLog* log, const std::string& address, double now_ms);
+// The refusals left out since the last summary, at most once a second;
+// 0 when there are none or the last summary is less than a second old.
+long OscTakeLeftOut(OscRefusalLog* log, double now_ms);

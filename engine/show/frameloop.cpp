@@ -99,7 +99,8 @@ void DrawFrame()
 void display()
 {
     // Before anything is drawn, so that what a layer does here (a jump of
-    // the chase, a slot from OSC) is in the frame drawn next.
+    // the chase, a slot from OSC) is in the frame drawn next; while the
+    // picture is held too, so that the chase can play a paused show again.
     if (frame_begin) frame_begin();
     if (frame_held && !frame_draw_once) {
         ShowHeldPicture();

@@ -374,8 +374,11 @@ float JumpTo(float ms)
     return JumpToSample(MusicSampleAt(ms));
 }
 
+unsigned long jump_count = 0;
+
 float JumpToSample(int64_t sample)
 {
+    jump_count++;
     sample = SeekMusicSample(sample);
     PreRollCancel();
     Land(sample, true);
@@ -521,6 +524,7 @@ bool StartAgainAtEnd(const Transport& transport)
     if (millis < end_ms) return false;
     round += 1;
     printf("--- VORNAK ENGINE: the end; the show starts again (round %d)\n", round);
+    ForgetHeldShaderParams();   // a fresh run holds no live values
     transport.jump(0.0f, nullptr);
     // The soundtrack stopped by itself at its end: play it again.
     ResumeMusic();

@@ -46,6 +46,8 @@ int64_t GridFramesBefore(int64_t sample);
 float JumpTo(float ms);
 // The same to a sample frame of the soundtrack.
 float JumpToSample(int64_t sample);
+// How many jumps (JumpTo, JumpToSample) there have been: MTC out tells a jump from the clock's run by it.
+extern unsigned long jump_count;
 
 // The state of the straight run at music time ms (the logic, the scenes'
 // own state, the frame counter, the video) without moving the soundtrack or

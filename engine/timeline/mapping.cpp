@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/timeline/ggets.h"
+#include "engine/timeline/params.h"
 #include "engine/timeline/timeline.h"
 
 int mapping_paramnum[MAPPING_ROWS];
@@ -371,8 +372,30 @@ bool ResolveMapping(const char* mappingFile, const std::vector<std::string>& tra
     return true;
 }
 
+static bool SameLiveRow(const LiveRow& a, const LiveRow& b)
+{
+    return a.slot == b.slot && a.type == b.type && a.channel == b.channel && a.controller == b.controller &&
+           a.low == b.low && a.high == b.high;
+}
+
+// Whether rows hold other live rows than the live table in use.
+static bool LiveRowsChange(const std::vector<MappingRow>& rows)
+{
+    int r = 0;
+    for (const MappingRow& row : rows) {
+        if (!row.live || r >= LIVE_ROWS) continue;
+        if (r >= live_row_count || !SameLiveRow(live_rows[r], row.source)) return true;
+        r++;
+    }
+    return r != live_row_count;
+}
+
 void UseMappingRows(const std::vector<MappingRow>& rows)
 {
+    // The positions held from the live rows belong to those rows: when the
+    // maker edits them, a jump must not bring back a value that no row of
+    // the new table would write.
+    if (LiveRowsChange(rows)) ForgetHeldShaderParams();
     int n = 0;
     live_row_count = 0;
     for (const MappingRow& row : rows) {

@@ -117,7 +117,9 @@ struct MappingRow {
 bool ResolveMapping(const char* mappingFile, const std::vector<std::string>& tracknames,
                     std::vector<MappingRow>* rows, std::string* error);
 
-// Makes rows the table in use, the live ones the live table.
+// Makes rows the table in use, the live ones the live table. When the live
+// rows differ from those in use, the live values held are forgotten
+// (ForgetHeldShaderParams).
 void UseMappingRows(const std::vector<MappingRow>& rows);
 
 // Reads the file strictly against the loaded timeline (ResolveMapping) and,

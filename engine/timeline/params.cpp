@@ -179,7 +179,8 @@ bool SetShaderParam(int slot, int value, int type)
 {
     if (slot < 0 || slot > 15) return false;
     type = type == 1 ? 1 : 0;
-    held_params[slot] = HeldParam{true, value, type};
+    // A trigger's value is a moment, as a note is: only parameters are held.
+    held_params[slot] = HeldParam{type == 1, value, type};
     WriteSlot(slot, value, type);
     return true;
 }

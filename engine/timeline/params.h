@@ -77,10 +77,13 @@ int ApplyTakeMIDI(const unsigned char* message, int size, bool quiet);
 void ApplyTakeSlot(int slot, int value, int type, bool quiet);
 
 // A controller's value is a position (a fader, a knob), not an event: the
-// last value each live controller row and SetShaderParam wrote into a slot
-// is held and written again after SeekShaderParams, so a jump does not
-// throw the performer's settings back to the file's. Live notes are
-// moments and are not held. ForgetHeldShaderParams drops what is held.
+// last value each live controller row and SetShaderParam of type 1 wrote
+// into a slot is held and written again after SeekShaderParams, so a jump
+// does not throw the performer's settings back to the file's. Live notes and
+// SetShaderParam of type 0 (a trigger) are moments and are not held (a
+// trigger written over a held value ends its hold). ForgetHeldShaderParams
+// drops what is held: the mapping's live rows changing (UseMappingRows)
+// and the installation loop's new round call it.
 void ForgetHeldShaderParams();
 
 // Every slot an event writes while the show plays (the file's events in

@@ -135,7 +135,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(StartJackServer(&jack.server, &error)) << error;
+        ASSERT_TRUE(StartJackServer(&jack.server, &error, period_frames)) << error;
         UseJackServer(jack.server);
         pads = OpenJackSender("vornak-pads", &error);
         ASSERT_TRUE(pads) << error;
@@ -157,6 +157,7 @@ protected:
         return StartChild(&p->run, args, dir, {"SDL_AUDIODRIVER=dummy", JackEnvironment(jack.server)});
     }
 
+    int period_frames = 1024;   // the JACK server's period at 48 kHz (see jack.h)
     ScopedJackServer jack;
     std::unique_ptr<RtMidiOut> pads;
     std::string dir;
@@ -258,35 +259,92 @@ TEST_F(LiveControl, OutsideTheStudioOscOnlySetsSlotsAndSubscribes)
     EXPECT_EQ(osc.Next("/vornak/accent 0 65"), "/vornak/accent 0 65");
     EXPECT_LT(SecondsOf(osc.Next("/vornak/time"), "/vornak/time %lf"), 100.0);   // not jumped
 
+    // A flood of packets to ever new addresses, 2000 in a second: a few
+    // lines a second, and a line a second with the count of the others.
+    p.During("live: osc", 1.0);
+    for (int i = 0; i < 2000; i++) {
+        osc.Send(("/flood/" + std::to_string(i)).c_str());
+        if (i % 20 == 19) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<std::string> lines = p.During("live: osc", 2.5);
+    long flooded = 0, summaries = 0;
+    for (const std::string& line : lines) {
+        long count = 0;
+        if (sscanf(line.c_str(), "live: osc: %ld more packets ignored (their lines left out)", &count) == 1) {
+            summaries++;
+            flooded += count;
+        } else {
+            EXPECT_EQ(line.rfind("live: osc /flood/", 0), 0u) << line;
+            flooded++;
+        }
+    }
+    EXPECT_LE(lines.size(), 12u) << lines.size() << " lines, the first " << (lines.empty() ? "" : lines[0]);
+    EXPECT_GE(summaries, 1);
+    EXPECT_GT(flooded, 200);   // counted, though the socket may drop some on a slow machine
+
     p.Quit();
 }
 
-// The time the quarter frames received from the program name (25 fps or
-// any rate), assembled in this test.
+// What the program sends as MTC, read in this test: the time each whole
+// quarter-frame sequence names (at its last piece: the frame plus 1.75
+// frames) and each full-frame message, with when they arrived.
 struct TimecodeListener {
+    struct Heard {
+        double ms;        // the timecode's time
+        double at;        // arrival, steady clock in seconds
+    };
     std::unique_ptr<RtMidiIn> in;
     std::mutex lock;
     int pieces[8] = {};
     int next = -1;
-    double last_ms = -1.0, last_at = 0.0;
+    std::vector<Heard> sequences, full_frames;
 
+    static double TimeOf(int h, int m, int s, int f, int rate, double frames_after)
+    {
+        const int fields[4] = {h, m, s, f};
+        return (PeerFrameOfTimecode(fields, rate) + frames_after) * 1000.0 / PeerFramesPerSecond(rate);
+    }
     static void OnMessage(double, std::vector<unsigned char>* m, void* self)
     {
         auto* l = (TimecodeListener*)self;
-        if (m->size() != 2 || (*m)[0] != 0xF1) return;
-        int piece = (*m)[1] >> 4, value = (*m)[1] & 15;
         std::lock_guard<std::mutex> hold(l->lock);
+        const std::vector<unsigned char>& b = *m;
+        if (b.size() == 10 && b[0] == 0xF0 && b[1] == 0x7F && b[3] == 0x01 && b[4] == 0x01) {
+            l->full_frames.push_back({TimeOf(b[5] & 31, b[6], b[7], b[8], b[5] >> 5, 0.0), NowSeconds()});
+            l->next = -1;
+            return;
+        }
+        if (b.size() != 2 || b[0] != 0xF1) return;
+        int piece = b[1] >> 4, value = b[1] & 15;
         if (piece == 0) l->next = 0;
         if (piece != l->next) return;
         l->pieces[piece] = value;
         l->next = piece + 1;
         if (piece != 7) return;
-        int frames = l->pieces[0] | l->pieces[1] << 4, seconds = l->pieces[2] | l->pieces[3] << 4;
-        int minutes = l->pieces[4] | l->pieces[5] << 4, hours = l->pieces[6] | (l->pieces[7] & 1) << 4;
-        int rate = l->pieces[7] >> 1;
-        double fps = rate == 0 ? 24 : rate == 1 ? 25 : rate == 2 ? 30000.0 / 1001 : 30;
-        l->last_ms = ((hours * 60 + minutes) * 60 + seconds) * 1000.0 + (frames + 1.75) * 1000.0 / fps;
-        l->last_at = NowSeconds();
+        const int* p = l->pieces;
+        l->sequences.push_back({TimeOf(p[6] | (p[7] & 1) << 4, p[4] | p[5] << 4, p[2] | p[3] << 4, p[0] | p[1] << 4,
+                                       p[7] >> 1, 1.75),
+                                NowSeconds()});
+    }
+    // A port of its own named "<client>:in", or one connected to the
+    // output port `from`.
+    void Open(const char* client, const std::string& from = "")
+    {
+        in.reset(new RtMidiIn(RtMidi::UNIX_JACK, client));
+        in->ignoreTypes(false, false, true);
+        in->setCallback(OnMessage, this);
+        if (from.empty()) in->openVirtualPort("in");
+        for (unsigned i = 0; !from.empty() && i < in->getPortCount(); i++)
+            if (in->getPortName(i) == from) in->openPort(i);
+    }
+    // What arrived between two moments (steady seconds).
+    std::vector<Heard> Between(const std::vector<Heard>& heard, double from, double to)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        std::vector<Heard> picked;
+        for (const Heard& h : heard)
+            if (h.at >= from && h.at < to) picked.push_back(h);
+        return picked;
     }
 };
 
@@ -296,10 +354,7 @@ TEST_F(LiveControl, TheStudioChasesTimecodeAndSendsItsOwn)
     std::unique_ptr<RtMidiOut> tc = OpenJackSender("vornak-tc", &error);
     ASSERT_TRUE(tc) << error;
     TimecodeListener listener;
-    listener.in.reset(new RtMidiIn(RtMidi::UNIX_JACK, "vornak-listen"));
-    listener.in->ignoreTypes(false, false, true);
-    listener.in->setCallback(TimecodeListener::OnMessage, &listener);
-    listener.in->openVirtualPort("in");
+    listener.Open("vornak-listen");
 
     Program p;
     ASSERT_TRUE(Start(&p, {"--studio", "--midi-in", "vornak-tc:out", "--chase", "mtc", "--chase-offset", "-3600",
@@ -334,10 +389,10 @@ TEST_F(LiveControl, TheStudioChasesTimecodeAndSendsItsOwn)
 
     // Its own time goes out as MTC: the listener reads what the show plays.
     {
-        std::lock_guard<std::mutex> hold(listener.lock);
-        EXPECT_GT(listener.last_at, NowSeconds() - 0.5);
-        double show_ms = sender.Now() - 3600000.0 - (NowSeconds() - listener.last_at) * 1000.0;
-        EXPECT_NEAR(listener.last_ms, show_ms, 150.0);
+        std::vector<TimecodeListener::Heard> last = listener.Between(listener.sequences, NowSeconds() - 0.5, 1e18);
+        ASSERT_FALSE(last.empty());
+        double show_ms = sender.Now() - 3600000.0 - (NowSeconds() - last.back().at) * 1000.0;
+        EXPECT_NEAR(last.back().ms, show_ms, 150.0);
     }
 
     // A dropout: a second on, then a pause until the timecode comes back.
@@ -355,6 +410,108 @@ TEST_F(LiveControl, TheStudioChasesTimecodeAndSendsItsOwn)
     p.Quit();
     StopJackServer(&jack.server);   // before this process's JACK clients close (see TearDown)
     listener.in.reset();
+}
+
+// The chase and MTC out held to a video frame: 29.97 drop-frame timecode in
+// and out, over a minute's start (where drop-frame skips two numbers), on a
+// JACK server with short periods (2.7 ms) so that the MIDI hops stay small
+// beside a frame, and the music on the silent device's clock (the steady
+// clock). The plain show polls the live layer after drawing, the studio
+// before: both read the music time and the timecode's at one moment.
+class LiveSync : public LiveControl {
+protected:
+    LiveSync() { period_frames = 128; }
+};
+
+// How late each sequence heard arrived against the sender's timecode less
+// the time it names (its time shifted by shift_ms), sorted.
+std::vector<double> LateAgainst(const TimecodeSender& sender, const std::vector<TimecodeListener::Heard>& heard,
+                                double shift_ms)
+{
+    std::vector<double> late;
+    for (const auto& h : heard) late.push_back(sender.base_ms + (h.at - sender.base_seconds) * 1000.0 - shift_ms - h.ms);
+    std::sort(late.begin(), late.end());
+    return late;
+}
+
+double Median(const std::vector<double>& sorted)
+{
+    return sorted.empty() ? NAN : sorted[sorted.size() / 2];
+}
+
+TEST_F(LiveSync, ThePlainShowAndTheStudioChaseAndSendTimecodeWithinAVideoFrame)
+{
+    std::string error;
+    std::unique_ptr<RtMidiOut> tc = OpenJackSender("vornak-tc", &error);
+    ASSERT_TRUE(tc) << error;
+    // What the program sends, and the sender's own timecode heard straight:
+    // the delay of one MIDI hop, which the way through the program takes
+    // twice.
+    TimecodeListener listener, straight;
+    listener.Open("vornak-listen");
+    straight.Open("vornak-straight", "vornak-tc:out");
+    const double offset_ms = -3600000.0;
+    const double frame_ms = 1000.0 / 60.0;
+
+    const struct {
+        std::vector<std::string> args;
+        std::string paused, jumped;   // the lines of the chase's pause and jumps
+    } shows[] = {
+        {{}, "live: chase paused at ", "live: chase at "},
+        {{"--studio"}, "studio: paused at ", "studio: at "},
+    };
+    for (const auto& show : shows) {
+        SCOPED_TRACE(show.jumped);
+        std::vector<std::string> args = show.args;
+        for (const char* a : {"--midi-in", "vornak-tc:out", "--chase", "mtc", "--chase-offset", "-3600", "--mtc-out",
+                              "vornak-listen:in", "--mtc-rate", "29.97"})
+            args.push_back(a);
+        Program p;
+        ASSERT_TRUE(Start(&p, args));
+        // No timecode yet: the show waits at its start (the plain show's
+        // music has started by its first poll).
+        double waiting = SecondsOf(p.Next(show.paused), (show.paused + "%lf").c_str());
+        ASSERT_GE(waiting, 0.0) << p.run.out << p.run.err;
+        EXPECT_LT(waiting, 0.2);
+
+        TimecodeSender sender;
+        sender.out = tc.get();
+        sender.rate = 2;
+        sender.Start(-offset_ms + 171000.0);   // the video scene, 01:02:51;00; the minute 01:03 comes 9 s on
+        ASSERT_NE(p.Next(show.jumped), "") << p.run.out;
+        // A lock that landed over a frame off is put right after 300 ms, and
+        // what the show's jumps lose is learnt from them: settled in 4 s.
+        p.During(show.jumped, 4.0);
+
+        // Twelve seconds of steady playing, over the minute's start: not a
+        // correction every 2 s (six); a loaded machine may hold the timecode
+        // up a moment, and a jump or two follow, twice at most. A locate only
+        // with a jump.
+        double from = NowSeconds();
+        std::vector<std::string> jumps = p.During(show.jumped, 12.0);
+        double to = NowSeconds();
+        EXPECT_LE(jumps.size(), 4u) << testing::PrintToString(jumps);
+        EXPECT_EQ(listener.Between(listener.full_frames, from, to).size(), jumps.size());
+        std::vector<TimecodeListener::Heard> heard = listener.Between(listener.sequences, from, to);
+        ASSERT_GE(heard.size(), 120u);   // a sequence every two frames
+        EXPECT_LT(heard.front().ms, 180000.0);   // over the minute's start
+        EXPECT_GT(heard.back().ms, 181000.0);
+        int backwards = 0;
+        for (size_t i = 1; i < heard.size(); i++) backwards += heard[i].ms <= heard[i - 1].ms;
+        EXPECT_LE(backwards, (int)jumps.size());
+
+        // The show's time heard back lies within a video frame of the
+        // timecode, beyond the two hops' delay.
+        double hop = Median(LateAgainst(sender, straight.Between(straight.sequences, from, to), 0.0));
+        double late = Median(LateAgainst(sender, heard, -offset_ms));
+        EXPECT_NEAR(late - 2.0 * hop, 0.0, frame_ms) << "one hop " << hop << " ms, the way through " << late << " ms";
+        sender.Stop();
+        p.Quit();
+    }
+    StopJackServer(&jack.server);   // before this process's JACK clients close (see TearDown)
+    listener.in.reset();
+    straight.in.reset();
+    tc.reset();
 }
 
 }  // namespace

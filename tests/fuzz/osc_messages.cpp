@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OscCommand command;
     std::string address, why;
     if (!ParseOscPacket(data, size, &command, &address, &why)) {
-        OscMayLog(address, (double)size);
+        static OscRefusalLog log;
+        OscMayLog(&log, address, (double)size);
+        OscTakeLeftOut(&log, (double)size);
         return 0;
     }
     // A command that was taken holds only checked values.

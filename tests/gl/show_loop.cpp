@@ -18,6 +18,7 @@
 #include "engine/show/startup.h"
 #include "engine/show/transport.h"
 #include "engine/timeline/mapping.h"
+#include "engine/timeline/params.h"
 #include "engine/video/yuvframe.h"
 #include "oggplayer/oggplayer.h"
 #include "tests/fixtures/scene_testing.h"
@@ -93,6 +94,9 @@ TEST(ShowLoop, CrossingTheEndStartsAgainAsAFreshRunDoes)
     // started), the eye's beats and the logo's step clock, then the last
     // moments of the soundtrack on its own clock until the loop starts again.
     ResumeMusic();
+    // A performer's fader set over OSC: held through this round's jumps,
+    // forgotten by the next round, which a fresh run begins without it.
+    ASSERT_TRUE(SetShaderParam(9, 77, 1));
     for (float t : {160000.0f, 200000.0f, 305000.0f}) {
         JumpTo(t);
         for (int k = 0; k < 20; k++) DrawPlayingFrame();
@@ -100,6 +104,7 @@ TEST(ShowLoop, CrossingTheEndStartsAgainAsAFreshRunDoes)
     float end = SoundtrackEndMillis();
     EXPECT_GT(end, 320000.0f);
     JumpTo(end - 300.0f);
+    EXPECT_EQ(scene_shader_params[9], 77);
     EXPECT_FALSE(StartAgainAtEnd(plain_transport));
     bool again = false;
     float last_before = 0.0f;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -86,23 +87,56 @@ int FreeUdpPort()
     return probe.port;
 }
 
+double PeerFramesPerSecond(int rate)
+{
+    const double fps[4] = {24.0, 25.0, 30000.0 / 1001.0, 30.0};
+    return fps[rate & 3];
+}
+
+// Frame numbers are counted 30 a second at 29.97 drop-frame; 18 numbers
+// are skipped every ten minutes (17982 frames), 2 in each minute after the
+// first of them (1798 frames).
+void PeerTimecodeOfFrame(long n, int rate, int fields[4])
+{
+    int nominal = rate == 0 ? 24 : rate == 1 ? 25 : 30;
+    if (rate == 2) {
+        long tens = n / 17982, rest = n % 17982;
+        n += 18 * tens + (rest > 1 ? 2 * ((rest - 2) / 1798) : 0);
+    }
+    fields[3] = (int)(n % nominal);
+    fields[2] = (int)(n / nominal % 60);
+    fields[1] = (int)(n / (nominal * 60) % 60);
+    fields[0] = (int)(n / (nominal * 3600L) % 24);
+}
+
+long PeerFrameOfTimecode(const int fields[4], int rate)
+{
+    int nominal = rate == 0 ? 24 : rate == 1 ? 25 : 30;
+    long minutes = fields[0] * 60L + fields[1];
+    long n = (minutes * 60 + fields[2]) * nominal + fields[3];
+    if (rate == 2) n -= 2 * (minutes - minutes / 10);
+    return n;
+}
+
 void TimecodeSender::Start(double tc_ms)
 {
     Stop();
-    base_ms = tc_ms;
+    double fps = PeerFramesPerSecond(rate);
+    long first = (long)std::floor(tc_ms * fps / 1000.0 + 1e-9);
+    base_ms = first * 1000.0 / fps;
     base_seconds = PeerNowSeconds();
     running = true;
-    thread = std::thread([this] {
+    thread = std::thread([this, first, fps] {
         // Written out here rather than with the program's encoder, so that
         // the decoder is tested against another reading of the format.
         for (long q = 0; running; q++) {
-            double due = base_seconds + q * 0.010;
+            double due = base_seconds + q / (4.0 * fps);
             std::this_thread::sleep_for(std::chrono::duration<double>(due - PeerNowSeconds()));
-            long frame = (long)(base_ms / 40.0) + (q - q % 8) / 4;
             int piece = (int)(q % 8);
-            int f = (int)(frame % 25), s = (int)(frame / 25 % 60), m = (int)(frame / 1500 % 60),
-                h = (int)(frame / 90000 % 24);
-            const int nibbles[8] = {f & 15, f >> 4, s & 15, s >> 4, m & 15, m >> 4, h & 15, (h >> 4) | 1 << 1};
+            int tc[4];
+            PeerTimecodeOfFrame(first + (q - piece) / 4, rate, tc);
+            int h = tc[0], m = tc[1], s = tc[2], f = tc[3];
+            const int nibbles[8] = {f & 15, f >> 4, s & 15, s >> 4, m & 15, m >> 4, h & 15, (h >> 4) | rate << 1};
             std::vector<unsigned char> message = {0xF1, (unsigned char)(piece << 4 | nibbles[piece])};
             out->sendMessage(&message);
         }

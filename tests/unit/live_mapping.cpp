@@ -182,4 +182,58 @@ TEST_F(LiveMapping, LiveMessagesDriveTheirSlots)
     EXPECT_EQ(Slots({2, 5}), "2:0/0 5:0/0 ");
 }
 
+TEST_F(LiveMapping, PositionsAreHeldUntilTheLiveRowsChangeAndTriggersAreNot)
+{
+    Parse("0,accent,trig\n2,midi-in cc 74,param\n3,midi-in notes,trig\n");
+    std::string error;
+    const unsigned char knob[] = {0xB0, 74, 100};
+    auto hold = [&] {
+        ForgetHeldShaderParams();
+        ASSERT_EQ(ApplyLiveMIDI(knob, 3), 1);
+        ASSERT_TRUE(SetShaderParam(5, 7, 1));
+        ASSERT_TRUE(SetShaderParam(6, 9, 0));   // a trigger: a moment
+    };
+    hold();
+    SeekShaderParams(0.0f);
+    EXPECT_EQ(Slots({2, 5, 6}), "2:100/1 5:7/1 6:0/0 ");
+    // A trigger written over a held position ends the hold.
+    ASSERT_TRUE(SetShaderParam(5, 3, 0));
+    SeekShaderParams(0.0f);
+    EXPECT_EQ(Slots({2, 5}), "2:100/1 5:0/0 ");
+
+    // The mapping edited and reloaded: the positions stay while the live rows
+    // are those they came from.
+    const struct {
+        const char* content;
+        bool held;
+    } edits[] = {
+        {"0,accent,trig\n2,midi-in cc 74,param\n3,midi-in notes,trig\n", true},   // saved unchanged
+        {"1,accent,param\n2,midi-in cc 74,param\n3,midi-in notes,trig\n", true},  // a track row edited
+        {"0,accent,trig\n2,midi-in cc 74,param,0..10\n3,midi-in notes,trig\n", false},
+        {"0,accent,trig\n4,midi-in cc 74,param\n3,midi-in notes,trig\n", false},
+        {"0,accent,trig\n2,midi-in cc 74,param\n3,midi-in channel 1 notes,trig\n", false},
+        {"0,accent,trig\n2,midi-in cc 74,param\n", false},                          // a live row removed
+        {"0,accent,trig\n2,midi-in cc 74,param\n3,midi-in notes,trig\n7,midi-in cc 1,param\n", false},
+    };
+    std::string edited = MidiTempPath("live-mapping-edited.txt");
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.content);
+        ASSERT_TRUE(ReloadMapping(path.c_str(), &error)) << error;
+        hold();
+        WriteBytes(edited, Bytes(e.content, e.content + strlen(e.content)));
+        ASSERT_TRUE(ReloadMapping(edited.c_str(), &error)) << error;
+        SeekShaderParams(0.0f);
+        EXPECT_EQ(Slots({2, 5}), e.held ? "2:100/1 5:7/1 " : "2:0/0 5:0/0 ");
+    }
+
+    // The MIDI file read again resolves the same rows: nothing is forgotten.
+    ASSERT_TRUE(ReloadMapping(path.c_str(), &error)) << error;
+    hold();
+    std::vector<MappingRow> again;
+    ASSERT_TRUE(ResolveMapping(nullptr, {"accent"}, &again, &error)) << error;
+    UseMappingRows(again);
+    SeekShaderParams(0.0f);
+    EXPECT_EQ(Slots({2, 5}), "2:100/1 5:7/1 ");
+}
+
 }  // namespace

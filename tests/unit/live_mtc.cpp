@@ -1,6 +1,7 @@
 // MIDI Time Code: timecodes and their times at each rate (drop-frame
 // minutes included), the decoder of quarter-frame and full-frame messages,
-// and the chase that the decoder's time drives.
+// the chase that the decoder's time drives, and what MTC out sends for the
+// show's time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "live/chase.h"
 #include "live/mtc.h"
+#include "live/mtc_out.h"
 
 namespace {
 
@@ -169,19 +171,27 @@ TEST(LiveMtc, TheChaseLocksFollowsJumpsAndPausesOnDropout)
     EXPECT_EQ(r.Step(1150.0, 10150.0 - 79.0, false), "nothing");
     EXPECT_EQ(r.Step(1150.0, 10150.0 + 79.0, false), "nothing");
     EXPECT_EQ(r.Step(1150.0, 10150.0 + 81.0, false), "jump 10150");
-    // The timecode jumps: the show follows.
+    // The timecode jumps: the show follows once the estimate has settled,
+    // a sequence later.
     r.Run({1, 3, 20, 0, MTC_25}, 1160.0);
-    EXPECT_EQ(r.Step(1230.0, 10230.0, false), "jump 200070");
+    EXPECT_EQ(r.Step(1230.0, 10230.0, false), "nothing");
+    r.Run({1, 3, 20, 2, MTC_25}, 1240.0);
+    EXPECT_EQ(r.Step(1310.0, 10310.0, false), "jump 200150");
 
+    // Held up for 200 ms, the quarter frames come back where the show played
+    // on to: no jump.
+    EXPECT_EQ(r.Step(1510.0, 200350.0, false), "nothing");
+    r.Run({1, 3, 20, 7, MTC_25}, 1440.0);
+    EXPECT_EQ(r.Step(1520.0, 200360.0, false), "nothing");
     // It stops: a second of running on, then a pause, once.
-    EXPECT_EQ(r.Step(1230.0 + 500.0, 200570.0, false), "nothing");
-    EXPECT_EQ(r.Step(1230.0 + 999.0, 201069.0, false), "nothing");
-    EXPECT_EQ(r.Step(1230.0 + 1001.0, 201071.0, false), "pause");
-    EXPECT_EQ(r.Step(1230.0 + 3000.0, 201071.0, true), "nothing");
+    EXPECT_EQ(r.Step(1510.0 + 500.0, 200850.0, false), "nothing");
+    EXPECT_EQ(r.Step(1510.0 + 999.0, 201349.0, false), "nothing");
+    EXPECT_EQ(r.Step(1510.0 + 1001.0, 201351.0, false), "pause");
+    EXPECT_EQ(r.Step(1510.0 + 3000.0, 201351.0, true), "nothing");
 
     // It comes back elsewhere: locked there, playing.
     r.Run({1, 1, 0, 0, MTC_25}, 9000.0);
-    EXPECT_EQ(r.Step(9070.0, 201071.0, true), "play at 60070");
+    EXPECT_EQ(r.Step(9070.0, 201351.0, true), "play at 60070");
 
     // A locate while it stands: the show shows the place, paused.
     const unsigned char full[10] = {0xF0, 0x7F, 0x7F, 0x01, 0x01, (unsigned char)(MTC_25 << 5 | 1), 2, 0, 0, 0xF7};
@@ -220,6 +230,34 @@ TEST(LiveMtc, ALockMoreThanAVideoFrameOffIsPutRightOnceItLasts)
     EXPECT_EQ(r.Step(7710.0, music(7710.0, 16.0), false), "nothing");
 }
 
+TEST(LiveMtc, JumpsThatLandLateAreAimedAheadByWhatTheyLost)
+{
+    ChaseRun r;
+    long frame = TimecodeFrameNumber({1, 0, 10, 0, MTC_25});
+    double fed = 1000.0;
+    auto run_until = [&](double end_ms) {
+        for (; fed + 70.0 <= end_ms; fed += 80.0, frame += 2) r.Run(TimecodeOfFrame(frame, MTC_25), fed);
+    };
+    run_until(1070.0);
+    EXPECT_EQ(r.Step(1070.0, 0.0, true), "play at 10070");
+    // The music waited 50 ms while the jump ran: it is 50 ms behind.
+    run_until(1160.0);
+    ChaseLanded(&r.chase, r.decoder, 1160.0, 10110.0);
+    EXPECT_NEAR(r.chase.lead_ms, 50.0, 1e-6);
+    // Over a video frame behind for 300 ms: the correction aims 50 ms ahead;
+    // the music waits there while the jump runs and is on time after it.
+    run_until(1430.0);
+    EXPECT_EQ(r.Step(1430.0, 10430.0 - 30.0, false), "nothing");
+    run_until(1740.0);
+    EXPECT_EQ(r.Step(1740.0, 10740.0 - 30.0, false), "jump 10790");
+    run_until(1790.0);
+    ChaseLanded(&r.chase, r.decoder, 1790.0, 10790.0);
+    EXPECT_NEAR(r.chase.lead_ms, 50.0, 1e-6);
+    // A show whose music plays on while it jumps lands ahead: the lead goes.
+    ChaseLanded(&r.chase, r.decoder, 1790.0, 10790.0 + 50.0);
+    EXPECT_NEAR(r.chase.lead_ms, 0.0, 1e-6);
+}
+
 TEST(LiveMtc, ATimecodeOutsideTheShowHoldsItAtTheEdge)
 {
     ChaseRun r;
@@ -230,7 +268,103 @@ TEST(LiveMtc, ATimecodeOutsideTheShowHoldsItAtTheEdge)
     r.Run({1, 0, 0, 0, MTC_25}, 2000.0);
     EXPECT_EQ(r.Step(2070.0, 0.0, true), "play at 70");
     r.Run({1, 6, 0, 0, MTC_25}, 3000.0);   // past the end (322 s)
-    EXPECT_EQ(r.Step(3070.0, 1070.0, false), "pause at 322000");
+    r.Run({1, 6, 0, 2, MTC_25}, 3080.0);
+    EXPECT_EQ(r.Step(3150.0, 1150.0, false), "pause at 322000");
+}
+
+// MTC out's steps, read back as a receiver reads them: the full-frame
+// messages, and the frame each whole quarter-frame sequence names.
+struct OutRun {
+    MtcOutState state;
+    std::vector<long> full_frames;   // the frames they name
+    std::vector<long> sequences;     // the frames the sequences name
+    int pieces[8] = {};
+    int next_piece = -1;
+    int out_of_order = 0;            // pieces that broke a sequence (a new piece 0 excepted)
+
+    explicit OutRun(int rate) { state.rate = rate; }
+    void Step(double ms, bool playing, unsigned long jumps)
+    {
+        std::vector<MtcOutMessage> messages;
+        MtcOutStep(&state, ms, playing, jumps, &messages);
+        for (const MtcOutMessage& m : messages) Read(m);
+    }
+    void Read(const MtcOutMessage& m)
+    {
+        if (m.size == 10) {
+            Timecode tc = {m.bytes[5] & 31, m.bytes[6], m.bytes[7], m.bytes[8], m.bytes[5] >> 5};
+            full_frames.push_back(TimecodeFrameNumber(tc));
+            next_piece = -1;
+            return;
+        }
+        int piece = m.bytes[1] >> 4;
+        if (piece != 0 && piece != next_piece) {
+            out_of_order += next_piece >= 0;   // before a first piece 0 the receiver just waits
+            return;
+        }
+        pieces[piece] = m.bytes[1] & 15;
+        next_piece = piece + 1;
+        if (piece < 7) return;
+        Timecode tc = {pieces[6] | (pieces[7] & 1) << 4, pieces[4] | pieces[5] << 4, pieces[2] | pieces[3] << 4,
+                       pieces[0] | pieces[1] << 4, pieces[7] >> 1};
+        sequences.push_back(TimecodeFrameNumber(tc));
+    }
+    // Whether each sequence names the frame two after the one before.
+    bool SequencesRunOn(size_t from = 0) const
+    {
+        for (size_t i = from + 1; i < sequences.size(); i++)
+            if (sequences[i] != sequences[i - 1] + 2) return false;
+        return true;
+    }
+};
+
+TEST(LiveMtcOut, PlayingSendsQuarterFramesForwardOnlyAndLocatesOnlyAtJumps)
+{
+    for (int rate : {MTC_25, MTC_2997_DROP}) {
+        SCOPED_TRACE(rate);
+        const double frame_ms = 1000.0 / MtcFramesPerSecond(rate);
+        OutRun out(rate);
+        // Playing from 59 s (over a minute's start, where 29.97 drops two
+        // numbers), reported every 3 ms with a jitter of up to 4 ms back.
+        double ms = 59000.0;
+        for (int k = 0; k < 400; k++) out.Step(ms + 3.0 * k - (k % 3 == 1 ? 4.0 : 0.0), true, 0);
+        EXPECT_TRUE(out.full_frames.empty());
+        EXPECT_EQ(out.out_of_order, 0);
+        ASSERT_GE(out.sequences.size(), 10u);
+        EXPECT_TRUE(out.SequencesRunOn());
+        EXPECT_NEAR((out.sequences.back() + 1.75) * frame_ms, ms + 1197.0, 2.0 * frame_ms);
+
+        // The thread held up for 300 ms: on from the present frame, no locate.
+        size_t before = out.sequences.size();
+        ms += 1197.0 + 300.0;
+        for (int k = 0; k < 100; k++) out.Step(ms + 3.0 * k, true, 0);
+        EXPECT_TRUE(out.full_frames.empty());
+        ASSERT_GT(out.sequences.size(), before + 2);
+        EXPECT_GT(out.sequences[before], out.sequences[before - 1]);
+        EXPECT_NEAR((out.sequences[before] + 1) * frame_ms, ms, 1.01 * frame_ms);
+        EXPECT_TRUE(out.SequencesRunOn(before));
+
+        // A jump back: one locate there, then the sequences from there.
+        before = out.sequences.size();
+        out.Step(20000.0, true, 1);
+        for (int k = 1; k < 100; k++) out.Step(20000.0 + 3.0 * k, true, 1);
+        ASSERT_EQ(out.full_frames.size(), 1u);
+        EXPECT_EQ(out.full_frames[0], (long)(20000.0 / frame_ms));
+        ASSERT_GT(out.sequences.size(), before);
+        EXPECT_NEAR(out.sequences[before] * frame_ms, 20000.0 + frame_ms, 1.01 * frame_ms);
+        EXPECT_TRUE(out.SequencesRunOn(before));
+
+        // Standing: one locate per place, none while it stands still; playing
+        // on from there locates nothing.
+        out.full_frames.clear();
+        for (int k = 0; k < 10; k++) out.Step(30000.0, false, 2);
+        for (int k = 0; k < 10; k++) out.Step(31000.0, false, 3);
+        EXPECT_EQ(out.full_frames, (std::vector<long>{(long)(30000.0 / frame_ms), (long)(31000.0 / frame_ms)}));
+        before = out.sequences.size();
+        for (int k = 0; k < 100; k++) out.Step(31000.0 + 3.0 * k, true, 3);
+        EXPECT_EQ(out.full_frames.size(), 2u);
+        EXPECT_GT(out.sequences.size(), before);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // OSC: what each address takes and refuses (packets built by liblo), and
 // the server over real loopback UDP: receiving, the bounded subscriber list,
-// what subscribers get, and refusals logged once per address per second.
+// what subscribers get, and refusals logged once per address per second
+// and a few lines a second in all.
 #include <gtest/gtest.h>
 
 #include <lo/lo.h>
@@ -189,16 +190,33 @@ TEST(LiveOsc, TheServerReceivesOnLoopbackAndSubscribersAreBounded)
         << error;
 }
 
-TEST(LiveOsc, RefusalsAreLoggedOncePerAddressPerSecond)
+TEST(LiveOsc, RefusalLinesAreFewPerAddressAndInAllAndTheRestIsCounted)
 {
-    EXPECT_TRUE(OscMayLog("/a", 1000.0));
-    EXPECT_FALSE(OscMayLog("/a", 1500.0));
-    EXPECT_TRUE(OscMayLog("/b", 1500.0));
-    EXPECT_TRUE(OscMayLog("/a", 2000.0));
-    // Ever new addresses do not grow the table without end, nor silence the
-    // ones seen before for longer than a second.
-    for (int i = 0; i < 1000; i++) EXPECT_TRUE(OscMayLog("/flood/" + std::to_string(i), 2100.0));
-    EXPECT_TRUE(OscMayLog("/a", 3000.0));
+    OscRefusalLog log;
+    EXPECT_TRUE(OscMayLog(&log, "/a", 1000.0));
+    EXPECT_FALSE(OscMayLog(&log, "/a", 1500.0));
+    EXPECT_TRUE(OscMayLog(&log, "/b", 1500.0));
+    EXPECT_EQ(OscTakeLeftOut(&log, 1500.0), 1);   // the second /a
+    EXPECT_TRUE(OscMayLog(&log, "/a", 2000.0));
+    EXPECT_EQ(OscTakeLeftOut(&log, 2000.0), 0);
+
+    // A flood of ever new addresses: a few lines a second, the rest counted
+    // and handed on once a second.
+    long written = 0, summarised = 0, summaries = 0;
+    for (int i = 0; i < 4000; i++) {
+        double now = 3000.0 + i;   // four seconds
+        written += OscMayLog(&log, "/flood/" + std::to_string(i), now);
+        long left = OscTakeLeftOut(&log, now);
+        summarised += left;
+        summaries += left > 0;
+    }
+    summarised += OscTakeLeftOut(&log, 7100.0);
+    EXPECT_EQ(written, 4 * OSC_LOG_LINES);
+    EXPECT_EQ(summaries, 4);
+    EXPECT_EQ(written + summarised, 4000);
+    EXPECT_LE(log.last_logged.size(), (size_t)OSC_LOG_ADDRESSES);
+    // The flood does not silence an address seen before for longer than a second.
+    EXPECT_TRUE(OscMayLog(&log, "/a", 7100.0));
 }
 
 }  // namespace

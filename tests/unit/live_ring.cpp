@@ -4,6 +4,8 @@
 // test-labels: tsan
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "live/ring.h"
@@ -55,6 +57,14 @@ TEST(LiveRing, MessagesComeOutInOrderAndAnOverflowDropsTheOldest)
     EXPECT_EQ(ring.dropped, 5u);
 }
 
+// Whether a message is, byte for byte, the one Numbered made.
+bool Intact(const LiveMessage& m)
+{
+    LiveMessage expected = Numbered(Number(m));
+    return m.size == expected.size && m.arrived_ms == expected.arrived_ms &&
+           std::equal(m.bytes, m.bytes + sizeof m.bytes, expected.bytes);
+}
+
 TEST(LiveRing, AProducerRacingTheConsumerLosesNothingItDoesNotCount)
 {
     static LiveRing ring;
@@ -62,7 +72,7 @@ TEST(LiveRing, AProducerRacingTheConsumerLosesNothingItDoesNotCount)
     std::thread producer([] {
         for (uint32_t n = 0; n < total; n++) LiveRingPush(&ring, Numbered(n));
     });
-    uint64_t lost = 0, received = 0, out_of_order = 0;
+    uint64_t lost = 0, received = 0, out_of_order = 0, damaged = 0;
     int64_t previous = -1;
     LiveMessage m;
     bool done = false;
@@ -70,12 +80,16 @@ TEST(LiveRing, AProducerRacingTheConsumerLosesNothingItDoesNotCount)
         done = ring.written.load() == total;   // read before the last drain
         while (LiveRingPop(&ring, &m, &lost)) {
             out_of_order += (int64_t)Number(m) <= previous;
+            damaged += !Intact(m);
             previous = Number(m);
-            received++;
+            // Now and then the consumer falls behind, as a slow frame does.
+            if (++received % 20000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
     producer.join();
     EXPECT_EQ(out_of_order, 0u);
+    EXPECT_EQ(damaged, 0u);
+    EXPECT_GT(lost, 0u) << "the producer never lapped the consumer";
     EXPECT_EQ(received + lost, total);
     EXPECT_EQ(previous, (int64_t)total - 1);
 }
