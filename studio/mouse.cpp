@@ -1,7 +1,8 @@
 // The timeline strip's mouse: a click jumps, a drag scrubs (paused: the
 // frame at the pointer with every move, and a grain of the soundtrack to
 // hear it; playing: the jump on release), Shift+drag sets a loop range, a
-// right drag pans, the wheel zooms around the pointer.
+// right drag pans, the wheel zooms around the pointer; a click on a take's
+// name mutes it or plays it again.
 #include "studio/session.h"
 
 #include <GL/freeglut.h>
@@ -12,6 +13,7 @@
 #include "engine/show/frameloop.h"
 #include "engine/show/playlist.h"
 #include "engine/show/startup.h"
+#include "studio/record.h"
 
 enum Drag { DRAG_NONE, DRAG_SCRUB, DRAG_RANGE, DRAG_PAN };
 
@@ -117,6 +119,12 @@ void StudioPointer(int button, int state, int x, int y, bool shift)
         return;
     }
     if (button != GLUT_LEFT_BUTTON) return;
+    int take = TimelineTakeLabelAt(g_WindowHeight, x, y);
+    if (take >= 0 && !shift) {
+        StudioToggleTakeMute(take);
+        glutPostRedisplay();
+        return;
+    }
     if (shift) {
         drag = DRAG_RANGE;
         range_from = TimeAt(x);

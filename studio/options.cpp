@@ -39,13 +39,17 @@ std::string StudioKeysHelp()
            "  T               hide / show the timeline strip\n"
            "  S               save the picture to out/studio-<seconds>.png\n"
            "  R               reload every shader, picture, the mapping and the MIDI file now\n"
+           "  Ctrl+R          record takes: while on and playing, the live input (--midi-in,\n"
+           "                  OSC slots) goes into data/takes/take-NNN.mid; a pause, a jump\n"
+           "                  or a loop's new pass ends the take (again: off)\n"
            "  Q, Escape       quit\n"
            "The mouse on the timeline strip: a click jumps there; a drag scrubs (paused,\n"
            "every move shows and sounds the moment under the pointer; playing, the jump\n"
            "comes on release); Shift+drag sets a loop range (Shift+click clears it); the\n"
-           "wheel zooms around the pointer; a drag with the right button pans.\n"
+           "wheel zooms around the pointer; a drag with the right button pans; a click on\n"
+           "a take's name mutes it or plays it again (kept in data/takes/muted.txt).\n"
            "The studio watches data/shaders/, data/gfx/, data/music/mapping.txt,\n"
-           "data/music/music.mid and data/bookmarks.txt and reloads a file once it has\n"
-           "been quiet for 100 ms. It writes one line on standard output for every\n"
-           "action (\"studio: ...\").\n";
+           "data/music/music.mid, data/bookmarks.txt and data/takes/ and reloads a file\n"
+           "once it has been quiet for 100 ms. It writes one line on standard output for\n"
+           "every action (\"studio: ...\").\n";
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/music/soundtrack.h"
+#include "engine/show/jump.h"
 #include "engine/state/clock.h"
 #include "engine/timeline/takes.h"
 #include "studio/session.h"
@@ -17,6 +18,25 @@ static Take take;
 bool StudioRecording()
 {
     return armed;
+}
+
+const Take* StudioRecordingTake()
+{
+    return recording ? &take : nullptr;
+}
+
+void StudioToggleTakeMute(int index)
+{
+    if (index < 0 || index >= (int)takes.size()) return;
+    Take& t = takes[(size_t)index];
+    t.muted = !t.muted;
+    takes_version++;
+    std::string error;
+    if (!SaveTakeMutes(TAKES_FOLDER, &error)) printf("studio: the mute is not kept: %s\n", error.c_str());
+    printf("studio: %s %s\n", t.name.c_str(), t.muted ? "muted" : "playing");
+    // The slots from here on as the takes that play now have them.
+    SeekShowState(millis);
+    StudioRedrawPaused();
 }
 
 // The first free "take-NNN" in the folder.

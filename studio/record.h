@@ -16,6 +16,8 @@ const unsigned char RECORD_KEY = 18;
 // Ctrl+R: arms recording, or ends the take and disarms.
 void StudioToggleRecord();
 bool StudioRecording();
+// The take being recorded, for the strip; null when none is open.
+const struct Take* StudioRecordingTake();
 // Ends the take being recorded (written when it holds anything); stays armed.
 void StudioEndTake();
 
@@ -27,6 +29,10 @@ void StudioRecordSlot(int slot, int value, int type);
 // The overlay's line while armed ("recording take-003: 12 events"); empty
 // otherwise.
 std::string StudioRecordLine();
+
+// A click on a take's name in the strip: muted or playing again, kept in
+// the mute file beside the takes ("studio: take-001 muted").
+void StudioToggleTakeMute(int index);
 
 // Reads data/takes/ again (takes and mute file), with a line per take left
 // out; called at the start and when its files change.

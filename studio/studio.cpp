@@ -100,6 +100,8 @@ static void DrawOverlays()
         marks.range_b = session.range_b;
         marks.range_looping = session.looping && session.has_range;
         marks.bookmarks = &session.bookmarks;
+        marks.recording = StudioRecording();
+        marks.recording_take = StudioRecordingTake();
         TimelineDraw(session.view, marks);
     }
     if (session.overlay_shown) OverlayLines(StudioOverlayLines());

@@ -6,6 +6,7 @@
 
 #include "engine/show/playlist.h"
 #include "engine/timeline/mapping.h"
+#include "engine/timeline/takes.h"
 #include "engine/timeline/timeline.h"
 #include "studio/envelope.h"
 #include "studio/overlay.h"
@@ -43,6 +44,13 @@ static const vec4 RANGE_LOOPING = {{0.35f, 0.6f, 1.0f, 0.38f}};
 static const vec4 RANGE_EDGE = {{0.5f, 0.7f, 1.0f, 0.9f}};
 static const vec4 GHOST = {{1.0f, 1.0f, 1.0f, 0.45f}};
 static const vec4 PLAYHEAD = {{1.0f, 0.3f, 0.25f, 1.0f}};
+static const vec4 TAKE_TICK = {{0.55f, 0.85f, 1.0f, 0.95f}};
+static const vec4 MUTED_TICK = {{0.45f, 0.45f, 0.5f, 0.6f}};
+static const vec4 MUTED_LABEL = {{0.5f, 0.5f, 0.5f, 1.0f}};
+static const vec4 RECORDING = {{1.0f, 0.22f, 0.2f, 1.0f}};
+
+// Whether the last strip drawn had the recording's lane.
+static bool record_lane = false;
 
 // Counts the lanes' rebuilds: part of the kept picture's key.
 static unsigned long long lanes_version = 0;
@@ -115,9 +123,16 @@ void TimelineResize(TimelineView* v, double show_ms, double width)
 
 // --- layout ---------------------------------------------------------------------------------
 
+// The lanes under the scenes and the loudness: the slots', the takes', and
+// the recording's while a take is being recorded.
+static size_t LaneCount()
+{
+    return lanes.size() + takes.size() + (record_lane ? 1 : 0);
+}
+
 float TimelineHeight()
 {
-    return SCENE_ROW + ENVELOPE_ROW + LANE_ROW * (float)lanes.size() + RULER_ROW + 2.0f * PAD;
+    return SCENE_ROW + ENVELOPE_ROW + LANE_ROW * (float)LaneCount() + RULER_ROW + 2.0f * PAD;
 }
 
 bool TimelineHit(int window_height, int y)
@@ -244,6 +259,48 @@ static void DrawLane(const TimelineView& v, const Lane& lane, float top)
     OverlayText(lane.label, 3.0f, bottom + 3.0f, DIM_LABEL, (float)v.width);
 }
 
+// A take's label: its name, and whether it is muted.
+static std::string TakeLabel(const Take& take)
+{
+    return take.muted ? take.name + " (muted)" : take.name;
+}
+
+// A take's lane: a tick per column holding any of its events.
+static void DrawTakeLane(const TimelineView& v, const Take& take, const std::string& label, float top,
+                         const vec4& tick, const vec4& text)
+{
+    float bottom = top - LANE_ROW;
+    int previous = -1;
+    for (const TakeEvent& e : take.events) {
+        double ms = TakeTickMs(e.tick);
+        if (ms < v.start_ms || ms > v.start_ms + v.span_ms) continue;
+        int x = (int)std::floor(TimelineXAt(v, ms));
+        if (x == previous) continue;
+        previous = x;
+        OverlayRect((float)x, bottom + 2.0f, (float)x + 1.0f, top - 1.0f, tick);
+    }
+    float width = OverlayTextWidth(label) + 6.0f;
+    OverlayRect(0.0f, bottom + 1.0f, width, top, BACKGROUND);
+    OverlayText(label, 3.0f, bottom + 3.0f, text, (float)v.width);
+}
+
+// The top of the first take's lane, in the strip's own rows (0 at its foot).
+static float TakesTop()
+{
+    return TimelineHeight() - PAD - SCENE_ROW - ENVELOPE_ROW - LANE_ROW * (float)lanes.size();
+}
+
+int TimelineTakeLabelAt(int window_height, int x, int y)
+{
+    float row = (float)(window_height - y);
+    float top = TakesTop();
+    for (size_t i = 0; i < takes.size(); i++, top -= LANE_ROW) {
+        if (row > top || row <= top - LANE_ROW) continue;
+        return x < OverlayTextWidth(TakeLabel(takes[i])) + 6.0f ? (int)i : -1;
+    }
+    return -1;
+}
+
 // "4:30", "4:30.5" or "4:30.25", as fine as the step needs.
 static std::string TimeLabel(double ms, double step_ms)
 {
@@ -303,6 +360,10 @@ static unsigned long long KeyOf(const TimelineView& v, const TimelineMarks& mark
     mix(&envelope, sizeof envelope);
     mix(&failure, sizeof failure);
     mix(&lanes_version, sizeof lanes_version);
+    mix(&takes_version, sizeof takes_version);
+    size_t recorded = marks.recording_take ? marks.recording_take->events.size() : 0;
+    mix(&marks.recording, sizeof marks.recording);
+    mix(&recorded, sizeof recorded);
     if (marks.bookmarks)
         for (const Bookmark& mark : *marks.bookmarks) mix(&mark.seconds, sizeof mark.seconds);
     return h;
@@ -322,6 +383,21 @@ static void DrawKept(const TimelineView& v, const TimelineMarks& marks)
     top -= ENVELOPE_ROW;
     for (const Lane& lane : lanes) {
         DrawLane(v, lane, top);
+        top -= LANE_ROW;
+    }
+    for (const Take& take : takes) {
+        DrawTakeLane(v, take, TakeLabel(take), top, take.muted ? MUTED_TICK : TAKE_TICK,
+                     take.muted ? MUTED_LABEL : DIM_LABEL);
+        top -= LANE_ROW;
+    }
+    if (record_lane) {
+        // The usual red dot, and the take's events as they come.
+        static const Take nothing;
+        const Take& take = marks.recording_take ? *marks.recording_take : nothing;
+        std::string label = "rec " + (marks.recording_take ? take.name : std::string("armed"));
+        DrawTakeLane(v, take, label, top, RECORDING, RECORDING);
+        float x = OverlayTextWidth(label) + 8.0f, middle = top - LANE_ROW / 2.0f;
+        OverlayRect(x, middle - 3.0f, x + 6.0f, middle + 3.0f, RECORDING);
         top -= LANE_ROW;
     }
     DrawRuler(v, top);
@@ -344,6 +420,7 @@ static void DrawKept(const TimelineView& v, const TimelineMarks& marks)
 
 void TimelineDraw(const TimelineView& v, const TimelineMarks& marks)
 {
+    record_lane = marks.recording;
     unsigned long long key = KeyOf(v, marks);
     if (!OverlayKeptIs(key)) {
         OverlayBeginKept(key);

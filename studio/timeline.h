@@ -4,7 +4,7 @@
 //
 // From the top: the scenes as labelled blocks, the soundtrack's loudness,
 // one lane per mapped parameter slot with a tick at every MIDI event that
-// drives it, and a ruler of music time; over them the playhead, the loop
+// drives it, one lane per take, and a ruler of music time; over them the playhead, the loop
 // range and the bookmarks. The view shows a stretch of music time across the
 // window's width: the whole show, down to 2 seconds, zoomed around the
 // pointer and panned by the mouse.
@@ -57,6 +57,10 @@ struct TimelineMarks {
     double range_a = 0.0, range_b = 0.0;
     bool range_looping = false;      // looping over it (drawn brighter)
     const std::vector<Bookmark>* bookmarks = nullptr;
+    // Recording (red): the take being recorded, drawn as a lane of its own
+    // under the takes' lanes as its events come; null when none is open.
+    bool recording = false;
+    const struct Take* recording_take = nullptr;
 };
 
 // The lanes: one per mapped slot, with the due times of the events that
@@ -65,6 +69,11 @@ struct TimelineMarks {
 void TimelineBuildLanes();
 // The lanes' labels, for tests: "0 accent", "1 flash".
 std::vector<std::string> TimelineLaneLabels();
+// Under the slots' lanes, one lane per take (engine/timeline/takes.h),
+// named by its file, with a tick at each of its events; a muted take's
+// lane is dim. The take whose label lies under window pixel (x, y) (y from
+// the top, as the toolkit's mouse reports it), or -1.
+int TimelineTakeLabelAt(int window_height, int x, int y);
 
 // What the loudness row says in place of the envelope: that the soundtrack
 // is being decoded, or why it could not be ("loudness: <path>: <why>");

@@ -16,6 +16,7 @@
 const char* const TAKES_FOLDER = "data/takes";
 std::vector<Take> takes;
 bool takes_playing = false;
+unsigned long takes_version = 0;
 
 // The song's resolution and tempo: 465408 / 384 = 1212 microseconds a tick.
 static const int TAKE_PPQN = 384;
@@ -247,6 +248,7 @@ static std::vector<std::string> MutedNames(const std::string& folder)
 
 void LoadTakes(const std::string& folder, std::vector<std::string>* problems)
 {
+    takes_version++;
     takes.clear();
     std::vector<std::string> files;
     if (DIR* dir = opendir(folder.c_str())) {

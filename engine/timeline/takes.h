@@ -79,6 +79,9 @@ extern const char* const TAKES_FOLDER;   // "data/takes"
 extern std::vector<Take> takes;
 // Whether takes play at all (--takes, or the studio).
 extern bool takes_playing;
+// Counts every change of the list or of a take (loaded, muted, edited), for
+// whoever draws them.
+extern unsigned long takes_version;
 
 // Reads every *.mid of folder, in name order, and the mute file beside them
 // ("muted.txt": one take's name a line). A broken file is left out and
