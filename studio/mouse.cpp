@@ -2,7 +2,8 @@
 // frame at the pointer with every move, and a grain of the soundtrack to
 // hear it; playing: the jump on release), Shift+drag sets a loop range, a
 // right drag pans, the wheel zooms around the pointer; a click on a take's
-// name mutes it or plays it again.
+// name mutes it or plays it again, and on its lane the mouse edits it
+// (studio/take_edit.h).
 #include "studio/session.h"
 
 #include <GL/freeglut.h>
@@ -14,6 +15,7 @@
 #include "engine/show/playlist.h"
 #include "engine/show/startup.h"
 #include "studio/record.h"
+#include "studio/take_edit.h"
 
 enum Drag { DRAG_NONE, DRAG_SCRUB, DRAG_RANGE, DRAG_PAN };
 
@@ -101,12 +103,13 @@ void StudioMouse(int button, int state, int x, int y)
 void StudioPointer(int button, int state, int x, int y, bool shift)
 {
     if (state == GLUT_UP) {
+        if (button == GLUT_LEFT_BUTTON && StudioTakeDragging()) StudioTakeRelease(x);
         if (drag != DRAG_NONE && ((button == GLUT_LEFT_BUTTON && drag != DRAG_PAN) ||
                                   (button == GLUT_RIGHT_BUTTON && drag == DRAG_PAN)))
             Release(x);
         return;
     }
-    if (!OnStrip(y) || drag != DRAG_NONE) return;
+    if (!OnStrip(y) || drag != DRAG_NONE || StudioTakeDragging()) return;
     // The wheel comes as buttons 3 (up: closer) and 4 (down: farther).
     if (button == 3 || button == 4) {
         TimelineZoom(&session.view, x, button == 3 ? 1.0 / ZOOM_STEP : ZOOM_STEP);
@@ -125,6 +128,12 @@ void StudioPointer(int button, int state, int x, int y, bool shift)
         glutPostRedisplay();
         return;
     }
+    // On a take's lane the mouse edits the take instead of moving the show.
+    take = StudioTakeLaneAt(x, y);
+    if (take >= 0) {
+        StudioTakePress(take, x, shift);
+        return;
+    }
     if (shift) {
         drag = DRAG_RANGE;
         range_from = TimeAt(x);
@@ -137,6 +146,7 @@ void StudioPointer(int button, int state, int x, int y, bool shift)
 void StudioMotion(int x, int y)
 {
     (void)y;
+    if (StudioTakeDragging()) StudioTakeDrag(x);
     if (drag == DRAG_NONE || x == last_x) return;
     if (drag == DRAG_PAN) TimelinePan(&session.view, x - last_x);
     if (drag == DRAG_SCRUB) Scrub(x);

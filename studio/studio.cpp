@@ -26,6 +26,7 @@
 #include "studio/picture.h"
 #include "studio/record.h"
 #include "studio/session.h"
+#include "studio/take_edit.h"
 #include "studio/timeline.h"
 
 StudioSession session;
@@ -155,6 +156,7 @@ void StudioDisplay()
     double start = NowMs();
     if (studio_live_poll) studio_live_poll();
     StudioPollReloads();
+    StudioSaveEditedTakes();
     if (session.started) {
         StudioApplyScrub();
         StudioCheckLoop();
@@ -194,6 +196,7 @@ void StudioKeyboard(unsigned char key, int x, int y)
         return;
     }
     if (!session.started) return;
+    if (StudioTakeKey(key)) return;
     switch (key) {
     case ' ': StudioTogglePause(); break;
     case ',': StudioStepFrame(-1); break;

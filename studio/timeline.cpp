@@ -48,6 +48,7 @@ static const vec4 TAKE_TICK = {{0.55f, 0.85f, 1.0f, 0.95f}};
 static const vec4 MUTED_TICK = {{0.45f, 0.45f, 0.5f, 0.6f}};
 static const vec4 MUTED_LABEL = {{0.5f, 0.5f, 0.5f, 1.0f}};
 static const vec4 RECORDING = {{1.0f, 0.22f, 0.2f, 1.0f}};
+static const vec4 SELECTED = {{1.0f, 1.0f, 1.0f, 1.0f}};
 
 // Whether the last strip drawn had the recording's lane.
 static bool record_lane = false;
@@ -275,6 +276,11 @@ static void DrawTakeLane(const TimelineView& v, const Take& take, const std::str
         double ms = TakeTickMs(e.tick);
         if (ms < v.start_ms || ms > v.start_ms + v.span_ms) continue;
         int x = (int)std::floor(TimelineXAt(v, ms));
+        // A selected event is drawn wide and white over whatever shares its column.
+        if (e.selected) {
+            OverlayRect((float)x - 1.0f, bottom + 1.0f, (float)x + 2.0f, top, SELECTED);
+            continue;
+        }
         if (x == previous) continue;
         previous = x;
         OverlayRect((float)x, bottom + 2.0f, (float)x + 1.0f, top - 1.0f, tick);
@@ -288,6 +294,15 @@ static void DrawTakeLane(const TimelineView& v, const Take& take, const std::str
 static float TakesTop()
 {
     return TimelineHeight() - PAD - SCENE_ROW - ENVELOPE_ROW - LANE_ROW * (float)lanes.size();
+}
+
+int TimelineTakeLaneAt(int window_height, int y)
+{
+    float row = (float)(window_height - y);
+    float top = TakesTop();
+    for (size_t i = 0; i < takes.size(); i++, top -= LANE_ROW)
+        if (row <= top && row > top - LANE_ROW) return (int)i;
+    return -1;
 }
 
 int TimelineTakeLabelAt(int window_height, int x, int y)

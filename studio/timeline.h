@@ -74,6 +74,8 @@ std::vector<std::string> TimelineLaneLabels();
 // lane is dim. The take whose label lies under window pixel (x, y) (y from
 // the top, as the toolkit's mouse reports it), or -1.
 int TimelineTakeLabelAt(int window_height, int x, int y);
+// The take whose lane lies under window row y, or -1.
+int TimelineTakeLaneAt(int window_height, int y);
 
 // What the loudness row says in place of the envelope: that the soundtrack
 // is being decoded, or why it could not be ("loudness: <path>: <why>");

@@ -35,6 +35,7 @@ struct TakeEvent {
     unsigned char bytes[3] = {};    // a MIDI channel message (note on, note off, controller)
     int size = 0;                   // 3 for a MIDI message; 0 for an OSC slot write
     int slot = -1, value = 0, type = 0;   // an OSC slot write: slot 0-15, value, 0 trigger / 1 parameter
+    bool selected = false;          // the studio's selection (not kept in the file)
 };
 
 struct TakeTrack {

@@ -15,6 +15,7 @@
 #include "engine/timeline/params.h"
 #include "engine/timeline/takes.h"
 #include "engine/timeline/timeline.h"
+#include "studio/take_edit.h"
 #include "tests/unit/midi_testing.h"
 
 namespace {
@@ -225,6 +226,74 @@ TEST_F(TakePlayback, EventsLandAtTheirStepsAndAReplayFromTheStartAgrees)
     takes[0].muted = true;
     ResetShaderParams();
     EXPECT_EQ(Trace(0, 200, true).back(), "-1 0 0 0 0 ");
+}
+
+}  // namespace
+
+namespace {
+
+// The take's events as "tick:note" (MIDI) or "tick:sN" (slot writes), with
+// a '*' on the selected ones.
+std::string Events(const Take& take)
+{
+    std::string text;
+    for (const TakeEvent& e : take.events) {
+        if (!text.empty()) text += " ";
+        text += std::to_string(e.tick) + ":" + (e.size == 3 ? std::to_string(e.bytes[1]) : "s" + std::to_string(e.slot));
+        if (e.selected) text += "*";
+    }
+    return text;
+}
+
+Take Hits()
+{
+    Take take;
+    take.name = "hits";
+    int pads = TakeTrackIndex(&take, "pads ch 10");
+    for (int i = 0; i < 4; i++) {
+        const unsigned char hit[3] = {0x99, (unsigned char)(36 + i), 100};
+        TakeAddMIDI(&take, pads, TakeTickMs(100 + 200 * i), hit, 3);
+    }
+    return take;
+}
+
+TEST(TakeEdits, EachEditGivesTheExpectedFile)
+{
+    struct Case {
+        const char* what;
+        void (*edit)(Take*);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a click selects the nearest event", [](Take* t) { TakeSelectNear(t, 290, 20); },
+         "100:36 300:37* 500:38 700:39"},
+        {"a click too far selects nothing", [](Take* t) { TakeSelectNear(t, 400, 20); },
+         "100:36 300:37 500:38 700:39"},
+        {"a range selects what lies in it", [](Take* t) { TakeSelectRange(t, 650, 250); },
+         "100:36 300:37* 500:38* 700:39"},
+        {"a move keeps time order", [](Take* t) { TakeSelectNear(t, 100, 5); TakeMoveSelection(t, 450); },
+         "300:37 500:38 550:36* 700:39"},
+        {"no move before the start", [](Take* t) { TakeSelectRange(t, 0, 400); TakeMoveSelection(t, -250); },
+         "0:36* 50:37* 500:38 700:39"},
+        {"delete", [](Take* t) { TakeSelectRange(t, 250, 550); TakeDeleteSelection(t); }, "100:36 700:39"},
+        {"quantize to 16ths (96 ticks)", [](Take* t) { TakeSelectRange(t, 0, 800); TakeQuantizeSelection(t, 96); },
+         "96:36* 288:37* 480:38* 672:39*"},
+        {"quantize moves only the selection", [](Take* t) { TakeSelectNear(t, 500, 5); TakeQuantizeSelection(t, 384); },
+         "100:36 300:37 384:38* 700:39"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Take take = Hits();
+        c.edit(&take);
+        EXPECT_EQ(Events(take), c.expected);
+        // What is saved is what the file then holds (the selection is not kept).
+        std::string path = MidiTempPath("edited.mid"), error;
+        ASSERT_TRUE(WriteTake(take, path, &error)) << error;
+        Take back;
+        ASSERT_TRUE(ReadTake(path, &back, &error)) << error;
+        TakeSelectNone(&take);
+        EXPECT_EQ(Events(back), Events(take));
+    }
 }
 
 }  // namespace
