@@ -10,6 +10,7 @@
 #include "engine/state/clock.h"
 #include "engine/timeline/takes.h"
 #include "studio/session.h"
+#include "studio/take_edit.h"
 
 static bool armed = false;
 static bool recording = false;   // a take is open: events go into `take`
@@ -52,9 +53,14 @@ static std::string NextTakeName()
 
 void StudioLoadTakes()
 {
+    // Edits not yet saved go to their files first, so that reading the
+    // files loses none; what was selected stays so.
+    StudioSaveEditedTakes(true);
+    std::vector<Take> before = takes;
     std::vector<std::string> problems;
     LoadTakes(TAKES_FOLDER, &problems);
     for (const std::string& p : problems) printf("studio: take left out: %s\n", p.c_str());
+    StudioKeepSelection(before);
 }
 
 void StudioEndTake()

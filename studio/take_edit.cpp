@@ -142,9 +142,9 @@ static void Restore(std::vector<Snapshot>* from, std::vector<Snapshot>* to, cons
     }
 }
 
-void StudioSaveEditedTakes()
+void StudioSaveEditedTakes(bool now)
 {
-    if (unsaved.empty() || NowMs() - last_edit_ms < QUIET_MS) return;
+    if (unsaved.empty() || (!now && NowMs() - last_edit_ms < QUIET_MS)) return;
     for (const std::string& name : unsaved) {
         Take* take = Named(name);
         if (!take) continue;

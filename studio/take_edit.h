@@ -47,8 +47,9 @@ void StudioTakeRelease(int x);
 bool StudioTakeDragging();
 // The keys; true when the key was an edit's.
 bool StudioTakeKey(unsigned char key);
-// Once per frame: saves the edited takes once they have been quiet.
-void StudioSaveEditedTakes();
+// Once per frame: saves the edited takes once they have been quiet (now:
+// at once, before the takes' files are read again).
+void StudioSaveEditedTakes(bool now = false);
 // After the takes are read again: the selection put back on the events
 // that are still there.
 void StudioKeepSelection(const std::vector<Take>& before);

@@ -12,7 +12,6 @@
 #include "engine/timeline/takes.h"
 #include "studio/record.h"
 #include "studio/reload.h"
-#include "studio/take_edit.h"
 #include "studio/watch.h"
 
 static FileWatcher watcher;
@@ -85,11 +84,8 @@ void StudioPollReloads()
         takes = takes || file.rfind(std::string(TAKES_FOLDER) + "/", 0) == 0;
     }
     if (takes) {
-        // The takes play from the present time on as their files now say;
-        // what was selected stays so.
-        std::vector<Take> before = ::takes;
+        // The takes play from the present time on as their files now say.
         StudioLoadTakes();
-        StudioKeepSelection(before);
         SeekShowState(millis);
         StudioRedrawPaused();
     }
