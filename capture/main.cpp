@@ -192,7 +192,7 @@ int main(int argc, char** argv)
         takes_playing = true;
         LoadTakes(TAKES_FOLDER, &problems);
         for (const std::string& p : problems) printf("vornak-capture: take left out: %s\n", p.c_str());
-        printf("vornak-capture: %zu takes play\n", PlayingTakes());
+        printf("vornak-capture: %zu of %zu takes play\n", PlayingTakes(), takes.size());
     }
     // The capture makes no sound; its clocks are virtual.
     setenv("SDL_AUDIODRIVER", "dummy", 1);

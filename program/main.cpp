@@ -111,7 +111,7 @@ int main(int argc, char** argv)
         takes_playing = true;
         LoadTakes(TAKES_FOLDER, &problems);
         for (const std::string& p : problems) printf("vornak: take left out: %s\n", p.c_str());
-        printf("vornak: %zu takes play\n", PlayingTakes());
+        printf("vornak: %zu of %zu takes play\n", PlayingTakes(), takes.size());
     }
     if (studio) StudioConfigure((float)(show.from * 1000.0), show.loop);
 

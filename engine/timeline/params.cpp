@@ -93,6 +93,32 @@ static bool DriverPass(long long now, bool log)
     return consumed;
 }
 
+static void ApplyTakeEvent(const TakeEvent& e, bool quiet)
+{
+    if (e.size == 3)
+        ApplyTakeMIDI(e.bytes, e.size, quiet);
+    else
+        ApplyTakeSlot(e.slot, e.value, e.type, quiet);
+}
+
+// Every unmuted take's events of this phase that are due at clock `now`;
+// the events of the other phase due now wait for theirs, and the cursor
+// moves past them all once the step's last phase has run.
+static void PlayTakes(long long now, TakePhase phase, bool quiet)
+{
+    if (!takes_playing) return;
+    for (Take& take : takes) {
+        if (take.muted) continue;
+        size_t k = take.next;
+        for (; k < take.events.size() && (long long)TakeTickMs(take.events[k].tick) <= now; k++) {
+            const TakeEvent& e = take.events[k];
+            TakePhase due = e.size == 3 ? TAKE_BEFORE_DRIVER : TAKE_AFTER_DRIVER;
+            if (due == phase) ApplyTakeEvent(e, quiet);
+        }
+        if (phase == TAKE_AFTER_DRIVER) take.next = k;
+    }
+}
+
 // A logic step's pass: the takes' MIDI input due now goes first, as live
 // input drained before the pass does, their OSC writes after it.
 static void StepPass(bool log)

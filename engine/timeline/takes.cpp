@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "engine/timeline/params.h"
 #include "midi/midifile.h"
 
 const char* const TAKES_FOLDER = "data/takes";
@@ -300,37 +299,6 @@ bool SaveTakeMutes(const std::string& folder, std::string* error)
 }
 
 // --- playback -----------------------------------------------------------------
-
-static void Apply(const TakeEvent& e, bool quiet)
-{
-    if (e.size == 3) {
-        ApplyTakeMIDI(e.bytes, e.size, quiet);
-        return;
-    }
-    ApplyTakeSlot(e.slot, e.value, e.type, quiet);
-}
-
-static TakePhase PhaseOf(const TakeEvent& e)
-{
-    return e.size == 3 ? TAKE_BEFORE_DRIVER : TAKE_AFTER_DRIVER;
-}
-
-void PlayTakes(long long now, TakePhase phase, bool quiet)
-{
-    if (!takes_playing) return;
-    for (Take& take : takes) {
-        if (take.muted) continue;
-        // The events of the other phase due now wait for theirs; the cursor
-        // moves past an event once it is applied.
-        size_t k = take.next;
-        while (k < take.events.size() && (long long)TakeTickMs(take.events[k].tick) <= now) {
-            TakeEvent& e = take.events[k];
-            if (PhaseOf(e) == phase) Apply(e, quiet);
-            k++;
-            if (phase == TAKE_AFTER_DRIVER) take.next = k;
-        }
-    }
-}
 
 void RewindTakes()
 {

@@ -94,10 +94,9 @@ size_t PlayingTakes();
 // none is muted.
 bool SaveTakeMutes(const std::string& folder, std::string* error);
 
-// Every unmuted take's events of this phase that are due at clock `now`
-// (whole milliseconds, as the driver counts them), applied through the live
-// rows and SetShaderParam's path without holding a value or telling the
-// shader_param_written hook when quiet.
-void PlayTakes(long long now, TakePhase phase, bool quiet);
-// Playback from the start: every take's next event is its first.
+// The parameter driver (engine/timeline/params.h) plays them: at each
+// logic step, every unmuted take's events due at its clock, MIDI ones
+// before its pass over the song's events and OSC writes after it, moving
+// each take's `next` on. RewindTakes starts playback over: every take's
+// next event is its first.
 void RewindTakes();
