@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/music/soundtrack.h"
+#include "engine/show/jump.h"
 #include "engine/state/clock.h"
 #include "engine/timeline/takes.h"
 #include "studio/session.h"
@@ -57,7 +58,14 @@ void StudioEndTake()
 void StudioToggleRecord()
 {
     if (armed) {
-        StudioEndTake();
+        if (recording) {
+            StudioEndTake();
+            // Reading the folder again starts every take's playback over, so
+            // the next step would play at once all it holds up to now (the
+            // take just ended among them); the show state at the present
+            // time puts each take's playback here, as a pause does.
+            SeekShowState(millis);
+        }
         armed = false;
         printf("studio: recording off\n");
         return;
