@@ -47,8 +47,7 @@ std::string MakeShowFolder()
     for (const char* f : {"music.mid", "velorinta.mp3"})
         fs::create_symlink(source / "data/music" / f, dir / "data/music" / f);
     for (const char* d : {"vellumar_shaders", "vellumar_fonts"}) fs::create_directory_symlink(source / d, dir / d);
-    // Slots 2 and 3 are the live rows' alone: an accent for them is a live
-    // event (or a take's) and never the song's.
+    // The song writes slots 0 and 1; the live rows write 2 and 3.
     std::ofstream(dir / "data/music/mapping.txt") << "0,accent,trig\n"
                                                      "1,flash,param\n"
                                                      "3,midi-in channel 10 notes,trig\n"
@@ -117,8 +116,17 @@ std::vector<std::string> OurEvents(const Take& take)
         for (const TakeEvent& e : take.events) {
             if (e.track != (int)t) continue;
             char line[160];
-            int channel = e.bytes[0] & 15, kind = e.bytes[0] & 0xF0;
             int n = snprintf(line, sizeof line, "%zu %lld ", t + 1, (long long)e.tick);
+            if (e.size == 0) {
+                // An OSC slot write: its NRPN on channel 16.
+                int v = e.value + 8192;
+                for (auto [controller, value] : {std::pair{99, e.type}, {98, e.slot}, {6, v >> 7}, {38, v & 127}}) {
+                    snprintf(line + n, sizeof line - n, "cc ch=15 ctrl=%d val=%d", controller, value);
+                    lines.push_back(line);
+                }
+                continue;
+            }
+            int channel = e.bytes[0] & 15, kind = e.bytes[0] & 0xF0;
             if (kind == 0xB0)
                 snprintf(line + n, sizeof line - n, "cc ch=%d ctrl=%d val=%d", channel, e.bytes[1], e.bytes[2]);
             else if (kind == 0x90)
@@ -139,13 +147,15 @@ std::vector<std::string> MidoChannelEvents(const std::vector<std::string>& dump)
     return lines;
 }
 
-// The accents of the live rows' slots (2 and 3) that come within seconds.
+// The accents that come within seconds for the slots the song leaves alone
+// (all but 0 and 1): those of live events, or of takes.
 std::vector<std::string> LiveAccents(OscSocket* subscriber, double seconds)
 {
     std::vector<std::string> accents;
     for (double end = PeerNowSeconds() + seconds; PeerNowSeconds() < end;) {
         std::string text = subscriber->Receive(std::max(0.0, end - PeerNowSeconds()));
-        if (text.rfind("/vornak/accent 2 ", 0) == 0 || text.rfind("/vornak/accent 3 ", 0) == 0)
+        if (text.rfind("/vornak/accent ", 0) == 0 && text.rfind("/vornak/accent 0 ", 0) != 0 &&
+            text.rfind("/vornak/accent 1 ", 0) != 0)
             accents.push_back(text);
     }
     return accents;
@@ -203,7 +213,6 @@ TEST_F(TakesRecord, NotesAndControllersAreKeptAsSentAtTheirSpacing)
     OscSocket subscriber;
     lo_address osc = lo_address_new("127.0.0.1", std::to_string(port).c_str());
     lo_send(osc, "/vornak/subscribe", "i", subscriber.port);
-    lo_address_free(osc);
 
     // Armed while playing, but nothing played: no take is written, and the
     // name stays free.
@@ -216,10 +225,15 @@ TEST_F(TakesRecord, NotesAndControllersAreKeptAsSentAtTheirSpacing)
 
     // Pads on channel 10 (a note-on of velocity 0 among them), a knob on
     // channel 1 that the mapping hears and one on channel 2 that it does
-    // not: a take keeps what came in, heard or not.
-    const std::vector<std::vector<unsigned char>> sent = {
-        {0x99, 36, 100}, {0xB0, 74, 64}, {0x89, 36, 0},  {0x99, 38, 90},
-        {0xB1, 7, 100},  {0x99, 38, 0},  {0xB0, 74, 127},
+    // not (a take keeps what came in, heard or not), and an OSC slot write
+    // (no MIDI bytes: slot, value, type).
+    struct Played {
+        std::vector<unsigned char> midi;
+        int slot = -1, value = 0, type = 0;
+    };
+    const std::vector<Played> sent = {
+        {{0x99, 36, 100}}, {{0xB0, 74, 64}}, {{}, 5, -300, 1}, {{0x89, 36, 0}},   {{0x99, 38, 90}},
+        {{0xB1, 7, 100}},  {{0x99, 38, 0}},  {{}, 6, 77, 0},   {{0xB0, 74, 127}},
     };
     const double spacing = 0.3;
     s.Key("ctrl+r");
@@ -229,12 +243,15 @@ TEST_F(TakesRecord, NotesAndControllersAreKeptAsSentAtTheirSpacing)
     for (size_t i = 0; i < sent.size(); i++) {
         Sleep(start + i * spacing - PeerNowSeconds());
         wall.push_back(PeerNowSeconds());
-        SendMidi(sender.get(), sent[i]);
+        if (sent[i].midi.empty())
+            lo_send(osc, "/vornak/slot", "iis", sent[i].slot, sent[i].value, sent[i].type == 1 ? "param" : "trig");
+        else
+            SendMidi(sender.get(), sent[i].midi);
     }
     Sleep(0.3);   // the last one applied before the take ends
     // The accents of the live events came as they were played.
     std::vector<std::string> live = LiveAccents(&subscriber, 0.5);
-    EXPECT_EQ(live.size(), 6u) << testing::PrintToString(live) << s.run.out;
+    EXPECT_EQ(live.size(), 8u) << testing::PrintToString(live) << s.run.out;
     s.Key("ctrl+r");
     std::string line = s.Next("studio: recorded ");
     Recorded r = ParseRecorded(line);
@@ -250,16 +267,24 @@ TEST_F(TakesRecord, NotesAndControllersAreKeptAsSentAtTheirSpacing)
     std::string error;
     ASSERT_TRUE(ReadTake(TakePath(1), &take, &error)) << error;
     ASSERT_EQ(take.events.size(), sent.size());
-    // One track per channel, in the order they first played.
+    // One track per channel and one for OSC, in the order they first played.
     std::vector<std::string> names;
     for (const TakeTrack& t : take.tracks) names.push_back(t.name);
-    EXPECT_EQ(names, (std::vector<std::string>{kPort + " ch 10", kPort + " ch 1", kPort + " ch 2"}));
+    EXPECT_EQ(names, (std::vector<std::string>{kPort + " ch 10", kPort + " ch 1", "osc", kPort + " ch 2"}));
     for (size_t i = 0; i < sent.size(); i++) {
         SCOPED_TRACE(i);
         const TakeEvent& e = take.events[i];
+        if (sent[i].midi.empty()) {
+            EXPECT_EQ(e.size, 0);
+            EXPECT_EQ(take.tracks[e.track].name, "osc");
+            EXPECT_EQ(e.slot, sent[i].slot);
+            EXPECT_EQ(e.value, sent[i].value);
+            EXPECT_EQ(e.type, sent[i].type);
+            continue;
+        }
         ASSERT_EQ(e.size, 3);
-        EXPECT_EQ(std::vector<unsigned char>(e.bytes, e.bytes + 3), sent[i]);
-        EXPECT_EQ(take.tracks[e.track].name, kPort + " ch " + std::to_string((sent[i][0] & 15) + 1));
+        EXPECT_EQ(std::vector<unsigned char>(e.bytes, e.bytes + 3), sent[i].midi);
+        EXPECT_EQ(take.tracks[e.track].name, kPort + " ch " + std::to_string((sent[i].midi[0] & 15) + 1));
     }
     // The times: the line's range is the take's, after the start, and the
     // spacing in music time is the sending's in wall-clock time. Each event
@@ -278,12 +303,13 @@ TEST_F(TakesRecord, NotesAndControllersAreKeptAsSentAtTheirSpacing)
     }
 
     // mido reads the same file: format 1 at 384 ticks a quarter, the tempo
-    // on track 0, a named track per channel, and the events we read.
+    // on track 0, the named tracks, and the events we read (the OSC writes
+    // as NRPNs).
     std::vector<std::string> dump = RunMido("dump", TakePath(1));
     ASSERT_FALSE(dump.empty());
-    EXPECT_EQ(dump[0], "format=1 tracks=4 division=384");
+    EXPECT_EQ(dump[0], "format=1 tracks=5 division=384");
     EXPECT_NE(std::find(dump.begin(), dump.end(), "0 0 meta type=81 data=071a00 bpm=128"), dump.end());
-    for (int t = 1; t <= 3; t++) {
+    for (int t = 1; t <= 4; t++) {
         std::string hex;
         for (char c : take.tracks[t - 1].name) {
             char h[3];
@@ -294,6 +320,8 @@ TEST_F(TakesRecord, NotesAndControllersAreKeptAsSentAtTheirSpacing)
         EXPECT_NE(std::find(dump.begin(), dump.end(), named), dump.end()) << named;
     }
     EXPECT_EQ(MidoChannelEvents(dump), OurEvents(take));
+
+    lo_address_free(osc);
 
     // A take still being recorded when the studio quits is kept.
     s.Key("ctrl+r");
