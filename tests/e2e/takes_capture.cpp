@@ -1,6 +1,6 @@
 // Takes in the offline capture: `vornak-capture --takes` plays a take file
 // (written here with WriteTake) through the default mapping's live rows, the
-// same on every run, and the picture shows it.
+// same on every run, and the picture shows it; a muted take does not play.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,6 +92,13 @@ TEST(TakesCapture, ATakePlaysTheSameOnEveryRunAndChangesThePicture)
         changed = changed || !same;
     }
     EXPECT_TRUE(changed) << "the take's pad left every picture as it is without --takes";
+
+    // Muted, the take plays no more: every frame as without --takes.
+    std::ofstream(dir + "/data/takes/muted.txt") << "take-001\n";
+    std::vector<std::string> muted = Frames(base + "/muted", with_takes);
+    ASSERT_EQ(muted, plain);
+    for (const std::string& name : muted)
+        EXPECT_TRUE(ReadFile(base + "/muted/" + name) == ReadFile(base + "/plain/" + name)) << name;
 }
 
 }  // namespace
