@@ -83,7 +83,14 @@ void StudioEndTake()
 void StudioToggleRecord()
 {
     if (armed) {
-        StudioEndTake();
+        if (recording) {
+            StudioEndTake();
+            // Reading the folder again starts every take's playback over, so
+            // the next step would play at once all it holds up to now (the
+            // take just ended among them); the show state at the present
+            // time puts each take's playback here, as a pause does.
+            SeekShowState(millis);
+        }
         armed = false;
         printf("studio: recording off\n");
         return;

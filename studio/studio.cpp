@@ -192,6 +192,7 @@ void StudioKeyboard(unsigned char key, int x, int y)
     (void)x;
     (void)y;
     if (key == 'q' || key == 'Q' || key == 27) {
+        StudioEndTake();   // a take being recorded is kept, not lost with the process
         quit();
         return;
     }
