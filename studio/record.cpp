@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/music/soundtrack.h"
@@ -94,6 +95,13 @@ void StudioToggleRecord()
         armed = false;
         printf("studio: recording off\n");
         return;
+    }
+    // The window's close button ends the process through the engine's quit,
+    // past the studio's keys: a take still open then is written at exit.
+    static bool kept_at_exit = false;
+    if (!kept_at_exit) {
+        kept_at_exit = true;
+        atexit([] { StudioEndTake(); });
     }
     armed = true;
     printf("studio: recording on\n");
