@@ -200,6 +200,60 @@ protected:
     }
 };
 
+TEST_F(TakePlayback, APlayedBackTakeWritesWhatThePerformanceWrote)
+{
+    // A performance at random steps of a 60 fps run: pads and knob through
+    // the live rows before each step's pass (as the frame loop drains the
+    // input), OSC writes after it (as the live layer's poll applies them),
+    // each kept in a take as the studio keeps it.
+    takes.clear();
+    Take take;
+    int pads = TakeTrackIndex(&take, "pads ch 10"), knob = TakeTrackIndex(&take, "pads ch 1");
+    int osc = TakeTrackIndex(&take, "osc");
+    std::vector<std::string> performed;
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    testing::internal::CaptureStdout();
+    for (int n = 0; n < 3000; n++) {
+        millis = (float)(n * 1000.0 / 60.0);
+        if (next() % 7 == 0) {
+            unsigned char m[3] = {0x99, (unsigned char)(36 + next() % 8), (unsigned char)(next() % 2 ? 100 : 0)};
+            if (next() % 3 == 0) m[0] = 0xB0, m[1] = 74, m[2] = (unsigned char)(next() % 128);
+            ApplyLiveMIDI(m, 3);
+            TakeAddMIDI(&take, m[0] == 0xB0 ? knob : pads, millis, m, 3);
+        }
+        UpdateShaderParams();
+        if (next() % 11 == 0) {
+            int slot = 3 + (int)(next() % 3), value = (int)(next() % 400) - 200, type = (int)(next() % 2);
+            SetShaderParam(slot, value, type);
+            TakeAddSlot(&take, osc, millis, slot, value, type);
+        }
+        std::string slots;
+        for (int s = 0; s < 16; s++) slots += std::to_string(scene_shader_params[s]) + ":" +
+                                              std::to_string(scene_shader_param_type[s]) + " ";
+        performed.push_back(slots);
+    }
+    testing::internal::GetCapturedStdout();
+    std::string path = MidiTempPath("performed.mid"), error;
+    ASSERT_TRUE(WriteTake(take, path, &error)) << error;
+
+    // The file played back, without live input, step by step.
+    ForgetHeldShaderParams();
+    ResetShaderParams();
+    takes.assign(1, Take{});
+    ASSERT_TRUE(ReadTake(path, &takes[0], &error)) << error;
+    int differ = 0, first = -1;
+    for (int n = 0; n < 3000; n++) {
+        millis = (float)(n * 1000.0 / 60.0);
+        UpdateShaderParamsQuietly();
+        std::string slots;
+        for (int s = 0; s < 16; s++) slots += std::to_string(scene_shader_params[s]) + ":" +
+                                              std::to_string(scene_shader_param_type[s]) + " ";
+        if (slots != performed[n] && differ++ == 0) first = n;
+    }
+    EXPECT_EQ(differ, 0) << "first at step " << first;
+}
+
 TEST_F(TakePlayback, EventsLandAtTheirStepsAndAReplayFromTheStartAgrees)
 {
     testing::internal::CaptureStdout();
