@@ -192,8 +192,12 @@ void CloseLastStep()
     memcpy(steps.back().types, scene_shader_param_type, sizeof steps.back().types);
 }
 
+// The program's own hook for the live input (InstallHooks).
+void (*installed_input_poll)() = nullptr;
+
 // In each logic step before the driver's pass, in place of the live input's
-// drain: the step logged (the previous one's slots closed), then the drain.
+// drain: the step logged (the previous one's slots closed), then the
+// program's hook.
 void LoggedInputPoll()
 {
     if (logging) {
@@ -204,7 +208,7 @@ void LoggedInputPoll()
         s.frame = frames_drawn;
         steps.push_back(s);
     }
-    if (LiveMidiInOpen()) LiveDrainInput();
+    if (installed_input_poll) installed_input_poll();
 }
 
 // The studio's recording hook, wrapped: each applied message logged with
@@ -232,6 +236,7 @@ void StartStudio(float from_ms)
     reshape(c_Width, c_Height);
     StudioStart(from_ms);
     InstallHooks(program_options);
+    installed_input_poll = live_input_poll;
     live_input_poll = LoggedInputPoll;
     live_midi_applied = LoggedMidiApplied;
     while (!StudioStarted()) StudioDisplay();
@@ -357,6 +362,29 @@ void MeasureRecord()
             "differ; %zu applied, %zu kept)\n",
             "due at the step applied at", same_on, ons, same, n, early, late, mismatched, applied.size(),
             take.events.size());
+    // Early at a step of the same whole millisecond: the driver's clock
+    // cannot tell such steps apart, whatever the tick. At a step of an
+    // earlier one: the tick's due time lies below the step's millisecond.
+    int same_ms = 0, earlier_ms = 0, old_same = 0;
+    for (size_t i = 0; i < n; i++) {
+        const Applied& a = applied[i];
+        size_t due = DueStep(take.events[i].tick);
+        if (due < a.step) {
+            if ((long long)(double)steps[due].millis == (long long)(double)a.millis) same_ms++;
+            else earlier_ms++;
+        }
+        // The same step by floor(T / 1.212), the tick of music time T.
+        old_same += DueStep(TakeTickAt(a.millis)) == a.step ? 1 : 0;
+    }
+    fprintf(report, "%-34s %d at a step of the same whole millisecond, %d of an earlier one\n", "  early", same_ms,
+            earlier_ms);
+    fprintf(report, "%-34s %d of %zu messages (ticks floor(T / 1.212) of the steps' music times)\n",
+            "  same step by floor(T/1.212)", old_same, n);
+    int steps_same_ms = 0;
+    for (size_t s = 1; s < steps.size(); s++)
+        steps_same_ms += (long long)(double)steps[s].millis == (long long)(double)steps[s - 1].millis ? 1 : 0;
+    fprintf(report, "%-34s %d of %zu steps read the whole millisecond of the step before\n", "  steps", steps_same_ms,
+            steps.size());
     early_steps.Print("  early by (steps)", "steps");
     early_ms.Print("  early by (music time)");
 }
@@ -502,6 +530,16 @@ void MeasureCost()
         }
         record_calls.Add((ThreadCPU() - t) * 1e3);
     });
+    // The same with the strip hidden: what of it is the strip's drawing.
+    session.strip_shown = false;
+    Figures recording_unstripped = Frames(600, [&] {
+        for (int i = 0; i < DENSE_PER_FRAME; i++, n++) {
+            unsigned char m[3] = {(unsigned char)(n % 2 ? 0x80 : 0x90), (unsigned char)(40 + n % 50),
+                                  (unsigned char)(n % 2 ? 0 : 100)};
+            StudioRecordMIDI(port, m, 3);
+        }
+    });
+    session.strip_shown = true;
     size_t recorded = StudioRecordingTake() ? StudioRecordingTake()->events.size() : 0;
     StudioToggleRecord();
 
@@ -542,6 +580,7 @@ void MeasureCost()
     without.Print("whole frame, takes not playing");
     with.Print("whole frame, 10 takes playing");
     recording.Print("whole frame, 10 playing + record");
+    recording_unstripped.Print("  the same, strip hidden");
     fprintf(report, "%-34s %+.4f ms (10 takes), %+.4f ms (and recording) median per frame\n", "  whole frame added",
             with.At(0.5) - without.At(0.5), recording.At(0.5) - without.At(0.5));
 }
@@ -597,6 +636,8 @@ void MeasureEdit()
         to_frame.Add(shown - released);
         while (PreRollPending() || !session.exact) DrawFrame();
         to_exact.Add(NowMs() - released);
+        if (to_exact.values.back() > 1000.0)
+            fprintf(report, "  edit %d: %.0f ms to the exact frame\n", i + 1, to_exact.values.back());
         if (takes_version != version) moved++;
         PlayFor(400.0);   // saved once quiet, and read back by the watcher
     }
