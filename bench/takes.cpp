@@ -11,7 +11,11 @@
 //             checked against the driver's rule (an event at tick k is due
 //             at the first step whose whole-millisecond clock is at least
 //             (long long)(k x 1.212)): how many fall due at the step they
-//             were applied at. Target: all.
+//             were applied at. Target: all. Also printed: how many messages
+//             reached the input's ring (JACK may lose some under load before
+//             the show sees them), the clock's advance between steps, how
+//             many steps read the whole millisecond of the step before, and
+//             how many would land with ticks floor(T / 1.212).
 //   playback  the same kind of performance; the slots (scene_shader_params
 //             0-15) after every logic step while performing, against those
 //             of the same steps when the recorded take plays instead (the
@@ -25,12 +29,16 @@
 //             of such a performance played by UpdateShaderParams at the
 //             clock values of a frame's logic steps, against the same steps
 //             without takes; besides, the main thread's CPU time for a whole
-//             frame in each case. Target: <= 0.2 ms added per frame.
+//             frame in each case (and recording with the strip hidden, to
+//             tell the strip's drawing from the rest). Target: <= 0.2 ms
+//             added per frame.
 //   edit      paused, with a take on the strip zoomed to 8 s: from the
 //             mouse's release (StudioTakeRelease after a StudioTakePress on
 //             one of the take's events, moved 6 pixels) to the end of the
 //             next StudioDisplay call, which draws the strip with the moved
 //             event; median and worst over 50 edits. Target <= 50 ms.
+//             Also the time until the paused picture is exact again (the
+//             landing's pre-roll that the edit's redraw starts).
 //
 //   SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x720x24 -noreset"
 //       build/bench/bench_takes [record|playback|cost|edit ...]   (all four by default)
@@ -491,18 +499,15 @@ void MeasureCost()
     fprintf(report, "%-34s %zu takes of %zu events each, %d x %d\n", "takes loaded", takes.size(),
             takes.empty() ? (size_t)0 : takes[0].events.size(), g_Width, g_Height);
 
-    // The whole frame without takes, then with the ten playing (their steps
-    // logged for the driver's own figure below).
-    takes_playing = false;
-    Frames(60, [] {}).values.clear();
-    Figures without = Frames(600, [] {});
+    // The ten takes playing, their steps logged for the driver's own figure
+    // below.
     takes_playing = true;
     CueTakes((long long)millis);
     Frames(30, [] {});
     logging = true;
     steps.clear();
     frames_drawn = 0;
-    Figures with = Frames(600, [] {});
+    Frames(600, [] {});
     StopLogging();
     DriverState start = first_state;
     std::vector<size_t> take_cursors;   // where the takes stood at the first logged step
@@ -515,31 +520,37 @@ void MeasureCost()
             take_cursors.push_back(k);
         }
     }
+    int logged_frames = frames_drawn;
 
-    // Recording: a frame's worth of messages kept each frame.
+    // The whole frame, recording armed all along: without takes, with the
+    // ten playing, with them and a frame's worth of messages recorded each
+    // frame, and the same with the strip hidden (what of it is the strip's
+    // drawing); in turns of a second each, so that the machine's other load
+    // falls on all alike.
     StudioToggleRecord();
-    Figures record_calls;
+    Figures without, with, record_calls, recording, recording_unstripped;
     const std::string port = "bench-midi:out";
     int n = 0;
-    Figures recording = Frames(600, [&] {
+    auto record = [&](bool timed) {
         double t = ThreadCPU();
         for (int i = 0; i < DENSE_PER_FRAME; i++, n++) {
             unsigned char m[3] = {(unsigned char)(n % 2 ? 0x80 : 0x90), (unsigned char)(40 + n % 50),
                                   (unsigned char)(n % 2 ? 0 : 100)};
             StudioRecordMIDI(port, m, 3);
         }
-        record_calls.Add((ThreadCPU() - t) * 1e3);
-    });
-    // The same with the strip hidden: what of it is the strip's drawing.
-    session.strip_shown = false;
-    Figures recording_unstripped = Frames(600, [&] {
-        for (int i = 0; i < DENSE_PER_FRAME; i++, n++) {
-            unsigned char m[3] = {(unsigned char)(n % 2 ? 0x80 : 0x90), (unsigned char)(40 + n % 50),
-                                  (unsigned char)(n % 2 ? 0 : 100)};
-            StudioRecordMIDI(port, m, 3);
-        }
-    });
-    session.strip_shown = true;
+        if (timed) record_calls.Add((ThreadCPU() - t) * 1e3);
+    };
+    for (int round = 0; round < 10; round++) {
+        takes_playing = false;
+        for (double v : Frames(60, [] {}).values) without.Add(v);
+        takes_playing = true;
+        CueTakes((long long)millis);
+        for (double v : Frames(60, [] {}).values) with.Add(v);
+        for (double v : Frames(60, [&] { record(true); }).values) recording.Add(v);
+        session.strip_shown = false;
+        for (double v : Frames(60, [&] { record(false); }).values) recording_unstripped.Add(v);
+        session.strip_shown = true;
+    }
     size_t recorded = StudioRecordingTake() ? StudioRecordingTake()->events.size() : 0;
     StudioToggleRecord();
 
@@ -570,19 +581,21 @@ void MeasureCost()
     Figures driver_without = driver(false);
     Figures driver_with = driver(true);
 
-    fprintf(report, "%-34s %.1f logic steps a frame\n", "steps", (double)steps.size() / (double)frames_drawn);
+    fprintf(report, "%-34s %.1f logic steps a frame\n", "steps", (double)steps.size() / (double)logged_frames);
     driver_without.Print("UpdateShaderParams, no takes");
     driver_with.Print("UpdateShaderParams, 10 takes");
     fprintf(report, "%-34s %+.4f ms median, %+.4f ms mean per frame\n", "  added by 10 takes",
             driver_with.At(0.5) - driver_without.At(0.5), driver_with.Mean() - driver_without.Mean());
     record_calls.Print("StudioRecordMIDI x 17 a frame");
     fprintf(report, "%-34s %zu events kept\n", "  recorded", recorded);
-    without.Print("whole frame, takes not playing");
-    with.Print("whole frame, 10 takes playing");
+    without.Print("whole frame, armed, no takes");
+    with.Print("whole frame, armed, 10 takes");
     recording.Print("whole frame, 10 playing + record");
     recording_unstripped.Print("  the same, strip hidden");
-    fprintf(report, "%-34s %+.4f ms (10 takes), %+.4f ms (and recording) median per frame\n", "  whole frame added",
-            with.At(0.5) - without.At(0.5), recording.At(0.5) - without.At(0.5));
+    fprintf(report, "%-34s %+.4f ms by 10 takes, %+.4f ms more by recording, median per frame\n",
+            "  whole frame added", with.At(0.5) - without.At(0.5), recording.At(0.5) - with.At(0.5));
+    fprintf(report, "%-34s %+.4f ms median per frame\n", "  the strip while recording",
+            recording.At(0.5) - recording_unstripped.At(0.5));
 }
 
 // --- edit --------------------------------------------------------------------
