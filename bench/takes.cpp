@@ -623,7 +623,7 @@ void MeasureEdit()
     session.view.span_ms = 8000.0;
     PlayFor(300.0);
     std::mt19937 random(5);
-    Figures to_frame, to_exact;
+    Figures to_frame, to_exact, in_release;
     int moved = 0;
     for (int i = 0; i < 50; i++) {
         Take& take = takes[0];
@@ -644,9 +644,14 @@ void MeasureEdit()
         int to = x + (i % 2 ? -6 : 6);
         double released = NowMs();
         StudioTakeRelease(to);
+        double edited = NowMs();
         DrawFrame();
         double shown = NowMs();
         to_frame.Add(shown - released);
+        in_release.Add(edited - released);
+        if (shown - released > 40.0)
+            fprintf(report, "  edit %d: %.1f ms to its frame (%.1f ms in the release, %.1f ms the frame)\n", i + 1,
+                    shown - released, edited - released, shown - edited);
         while (PreRollPending() || !session.exact) DrawFrame();
         to_exact.Add(NowMs() - released);
         if (to_exact.values.back() > 1000.0)
@@ -657,6 +662,7 @@ void MeasureEdit()
     fprintf(report, "%-34s %d of 50 edits moved an event (view %.0f ms across %.0f px)\n", "edits", moved,
             session.view.span_ms, session.view.width);
     to_frame.Print("release to its frame drawn");
+    in_release.Print("  of it in StudioTakeRelease");
     to_exact.Print("release to the exact frame");
 }
 
