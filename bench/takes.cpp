@@ -465,16 +465,6 @@ Take DenseTake(int seed)
     return take;
 }
 
-// Every playing take's cursor at its first event due after clock `now`.
-void CueTakes(long long now)
-{
-    for (Take& take : takes) {
-        take.next = 0;
-        while (take.next < take.events.size() && (long long)TakeTickMs(take.events[take.next].tick) <= now)
-            take.next++;
-    }
-}
-
 // The main thread's CPU time of `frames` frames, each with `work` before
 // its drawing.
 template <typename Work>

@@ -351,3 +351,12 @@ void RewindTakes()
 {
     for (Take& take : takes) take.next = 0;
 }
+
+void CueTakes(long long now)
+{
+    for (Take& take : takes) {
+        take.next = 0;
+        while (take.next < take.events.size() && (long long)TakeTickMs(take.events[take.next].tick) <= now)
+            take.next++;
+    }
+}

@@ -106,3 +106,6 @@ bool SaveTakeMutes(const std::string& folder, std::string* error);
 void PlayTakes(long long now, TakePhase phase, bool quiet);
 // Playback from the start: every take's next event is its first.
 void RewindTakes();
+// Playback going on from clock `now` (whole milliseconds) with what is due
+// there already applied: every take's next event is its first due later.
+void CueTakes(long long now);

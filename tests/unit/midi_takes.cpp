@@ -314,4 +314,23 @@ TEST(TakeEdits, EachEditGivesTheExpectedFile)
     }
 }
 
+TEST_F(TakePlayback, CuedTakesGoOnFromTheClockWithoutApplyingWhatWasDue)
+{
+    // The takes read again while the show plays (a take just written):
+    // cued at the present clock, the next step applies only what falls due
+    // after it, not every earlier event at once.
+    ResetShaderParams();
+    Trace(0, 100, true);
+    scene_shader_params[0] = 7;   // what the show holds at step 99, not the take's
+    CueTakes((long long)(99 * 1000.0 / 60.0));
+    EXPECT_EQ(Trace(100, 101, true).back(), "7 0 128 200 0 ");
+    EXPECT_EQ(Trace(101, 122, true).back(), "7 0 254 200 -5 ");
+    // Rewound instead, the next step applies them all again.
+    ResetShaderParams();
+    Trace(0, 100, true);
+    scene_shader_params[0] = 7;
+    RewindTakes();
+    EXPECT_EQ(Trace(100, 101, true).back(), "-1 0 128 200 0 ");
+}
+
 }  // namespace
