@@ -5,6 +5,8 @@
 #include "engine/show/frameloop.h"
 #include "engine/show/jump.h"
 #include "engine/show/transport.h"
+#include "engine/state/clock.h"
+#include "engine/timeline/takes.h"
 #include "live/live.h"
 #include "program/options.h"
 #include "studio/control.h"
@@ -12,6 +14,28 @@
 #include "studio/studio.h"
 
 static const ProgramOptions* given = nullptr;
+// The due time (whole ms) of the tick that the last drain of the MIDI input
+// while recording was kept at.
+static long long drained_due = -1;
+
+// The studio's MIDI input while a take records: drained only at the first
+// step of each tick's whole millisecond. The driver plays a take's event
+// at the first step whose whole-millisecond clock reaches its tick's, so
+// an event applied at a later step of that millisecond (the idle steps
+// between frames come a fraction of a millisecond apart) would play back
+// a step or two sooner than it was performed. It waits at most the 1.2 ms
+// to the next tick.
+static void StudioInputPoll()
+{
+    if (StudioRecording() && !StudioPaused()) {
+        long long due = (long long)TakeTickMs(TakeTickDueAt(millis));
+        if (due == drained_due) return;
+        drained_due = due;
+    } else {
+        drained_due = -1;
+    }
+    LiveDrainInput();
+}
 static bool cue_pending = false;   // --from: the show phase begins with a jump there
 
 // The plain show's finished frame, when an option needs it: the jump to
@@ -40,7 +64,7 @@ void InstallHooks(const ProgramOptions& options)
 
     // 2. In each logic step, before the parameter driver's pass: the MIDI
     //    input that came since the last one.
-    if (LiveMidiInOpen()) live_input_poll = LiveDrainInput;
+    if (LiveMidiInOpen()) live_input_poll = studio ? StudioInputPoll : LiveDrainInput;
 
     // 3. With every slot the driver writes: the OSC subscribers' accents.
     if (LiveOscOpen()) shader_param_written = LiveSendAccent;

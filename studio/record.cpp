@@ -79,6 +79,11 @@ void StudioEndTake()
     printf("studio: recorded %s: %zu events, %.3f-%.3f s\n", path.c_str(), take.events.size(),
            TakeTickMs(take.events.front().tick) / 1000.0, TakeTickMs(take.events.back().tick) / 1000.0);
     StudioLoadTakes();
+    // Read again, every take would start over and the next step would apply
+    // all their events up to now at once (the new take's too, which the
+    // performance has applied already). Playing on, they go on from here;
+    // a pause or a jump sets the show's state afresh anyway.
+    CueTakes((long long)(double)millis);
 }
 
 void StudioToggleRecord()

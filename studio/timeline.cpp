@@ -357,6 +357,30 @@ static void DrawRuler(const TimelineView& v, float top)
     }
 }
 
+static std::string RecordLabel(const TimelineMarks& marks)
+{
+    return "rec " + (marks.recording_take ? marks.recording_take->name : std::string("armed"));
+}
+
+// The take being recorded: a tick per column holding any of its events,
+// right of its label. Its events are in time order, so each column
+// costs a search, not a walk over every event before it.
+static void DrawRecorded(const TimelineView& v, const TimelineMarks& marks)
+{
+    if (!record_lane || !marks.recording_take) return;
+    const std::vector<TakeEvent>& events = marks.recording_take->events;
+    float top = TakesTop() - LANE_ROW * (float)takes.size(), bottom = top - LANE_ROW;
+    int left = (int)std::ceil(OverlayTextWidth(RecordLabel(marks)) + 6.0f);   // the label's background
+    auto column = [&v](const TakeEvent& e) { return (int)std::floor(TimelineXAt(v, TakeTickMs(e.tick))); };
+    auto e = std::partition_point(events.begin(), events.end(),
+                                  [&v](const TakeEvent& e) { return TakeTickMs(e.tick) < v.start_ms; });
+    while (e != events.end() && TakeTickMs(e->tick) <= v.start_ms + v.span_ms) {
+        int x = column(*e);
+        if (x >= left) OverlayRect((float)x, bottom + 2.0f, (float)x + 1.0f, top - 1.0f, RECORDING);
+        e = std::partition_point(e, events.end(), [&](const TakeEvent& n) { return column(n) <= x; });
+    }
+}
+
 // What the strip's kept part shows, hashed: it is built again when any of
 // it changes.
 static unsigned long long KeyOf(const TimelineView& v, const TimelineMarks& marks)
@@ -376,9 +400,11 @@ static unsigned long long KeyOf(const TimelineView& v, const TimelineMarks& mark
     mix(&failure, sizeof failure);
     mix(&lanes_version, sizeof lanes_version);
     mix(&takes_version, sizeof takes_version);
-    size_t recorded = marks.recording_take ? marks.recording_take->events.size() : 0;
+    // The recording's events are drawn over the kept part every frame: a
+    // new one must not make the strip build every take's lane again.
+    bool open = marks.recording_take != nullptr;
     mix(&marks.recording, sizeof marks.recording);
-    mix(&recorded, sizeof recorded);
+    mix(&open, sizeof open);
     if (marks.bookmarks)
         for (const Bookmark& mark : *marks.bookmarks) mix(&mark.seconds, sizeof mark.seconds);
     return h;
@@ -406,11 +432,11 @@ static void DrawKept(const TimelineView& v, const TimelineMarks& marks)
         top -= LANE_ROW;
     }
     if (record_lane) {
-        // The usual red dot, and the take's events as they come.
+        // The usual red dot; the take's events as they come are drawn over
+        // the kept part (DrawRecorded).
         static const Take nothing;
-        const Take& take = marks.recording_take ? *marks.recording_take : nothing;
-        std::string label = "rec " + (marks.recording_take ? take.name : std::string("armed"));
-        DrawTakeLane(v, take, label, top, RECORDING, RECORDING);
+        std::string label = RecordLabel(marks);
+        DrawTakeLane(v, nothing, label, top, RECORDING, RECORDING);
         float x = OverlayTextWidth(label) + 8.0f, middle = top - LANE_ROW / 2.0f;
         OverlayRect(x, middle - 3.0f, x + 6.0f, middle + 3.0f, RECORDING);
         top -= LANE_ROW;
@@ -444,6 +470,7 @@ void TimelineDraw(const TimelineView& v, const TimelineMarks& marks)
     }
     OverlayShowKept();
     if (marks.loading) return;
+    DrawRecorded(v, marks);
     float strip_top = TimelineHeight() - PAD;
     if (marks.ghost_ms >= 0.0) Line(v, marks.ghost_ms, 0.0f, strip_top, 1.0f, GHOST);
     Line(v, marks.playhead_ms, 0.0f, strip_top, 2.0f, PLAYHEAD);

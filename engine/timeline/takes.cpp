@@ -47,9 +47,24 @@ int TakeTrackIndex(Take* take, const std::string& name)
     return (int)take->tracks.size() - 1;
 }
 
+int64_t TakeTickDueAt(double ms)
+{
+    if (!(ms > 0.0)) return 0;
+    // The driver compares whole milliseconds: tick k is due once the clock
+    // truncated reaches (long long)(k * 1.212). The latest such tick for
+    // this clock falls due at no step whose whole milliseconds are fewer;
+    // floor(ms / 1.212) can lie up to two whole milliseconds earlier, where
+    // the steps that come between frames would take it too soon.
+    long long now = (long long)ms;
+    int64_t k = (int64_t)std::floor((double)(now + 1) / TAKE_MS_PER_TICK);
+    while (k > 0 && (long long)TakeTickMs(k) > now) k--;
+    while ((long long)TakeTickMs(k + 1) <= now) k++;
+    return k;
+}
+
 static void Append(Take* take, TakeEvent e, double ms)
 {
-    e.tick = TakeTickAt(ms);
+    e.tick = TakeTickDueAt(ms);
     if (!take->events.empty() && e.tick < take->events.back().tick) e.tick = take->events.back().tick;
     take->events.push_back(e);
 }
@@ -303,4 +318,13 @@ bool SaveTakeMutes(const std::string& folder, std::string* error)
 void RewindTakes()
 {
     for (Take& take : takes) take.next = 0;
+}
+
+void CueTakes(long long now)
+{
+    for (Take& take : takes) {
+        take.next = 0;
+        while (take.next < take.events.size() && (long long)TakeTickMs(take.events[take.next].tick) <= now)
+            take.next++;
+    }
 }

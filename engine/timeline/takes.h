@@ -12,9 +12,10 @@
 // parameter), controller 98 the slot, then controllers 6 and 38 the value
 // plus 8192 (0-16383: -8192 to 8191) in two 7-bit halves.
 //
-// An event recorded at the logic step of music time T is kept at tick
-// floor(T / 1.212), which falls due at that step again (steps are more than
-// a tick apart). Its phase says where in the step it was applied: MIDI
+// An event recorded at the logic step of music time T is kept at the
+// latest tick that the driver's whole-millisecond clock (long long)T has
+// reached (TakeTickDueAt), which falls due at that step again unless an
+// earlier step read the same whole millisecond. Its phase says where in the step it was applied: MIDI
 // input before the driver's pass over the song's events, OSC writes after
 // it. Main thread only.
 #pragma once
@@ -53,10 +54,14 @@ struct Take {
 // The song's tick of music time ms (whole ticks, rounded down) and back.
 int64_t TakeTickAt(double ms);
 double TakeTickMs(int64_t tick);
+// The tick an event applied at the logic step of clock ms is kept at: the
+// latest whose due time, (long long)(tick x 1.212), is at most (long long)ms.
+int64_t TakeTickDueAt(double ms);
 
 // The track of `take` named `name`, added when it has none; its index.
 int TakeTrackIndex(Take* take, const std::string& name);
-// Appends an event at music time ms (ticks never go back: an event earlier
+// Appends an event applied at the step of music time ms, at
+// TakeTickDueAt(ms) (ticks never go back: an event earlier
 // than the last is kept at the last one's tick).
 void TakeAddMIDI(Take* take, int track, double ms, const unsigned char* bytes, int size);
 void TakeAddSlot(Take* take, int track, double ms, int slot, int value, int type);
@@ -100,3 +105,6 @@ bool SaveTakeMutes(const std::string& folder, std::string* error);
 // each take's `next` on. RewindTakes starts playback over: every take's
 // next event is its first.
 void RewindTakes();
+// Playback going on from clock `now` (whole milliseconds) with what is due
+// there already applied: every take's next event is its first due later.
+void CueTakes(long long now);

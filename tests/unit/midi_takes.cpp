@@ -78,7 +78,7 @@ TEST(Takes, WrittenAsAFormatOneFileThatOurReaderAndMidoReadBack)
             if (l == line) return true;
         return false;
     };
-    long t61 = (long)TakeTickAt(1000.0 * 61 / 60), t90 = (long)TakeTickAt(1500.0);
+    long t61 = (long)TakeTickDueAt(1000.0 * 61 / 60), t90 = (long)TakeTickDueAt(1500.0);
     for (const std::string& line :
          {std::string("0 0 meta type=81 data=071a00 bpm=128"), "1 " + std::to_string(t61) + " note_on ch=9 note=36 vel=100",
           "2 " + std::to_string(t61) + " cc ch=0 ctrl=74 val=64", "3 " + std::to_string(t90) + " cc ch=15 ctrl=99 val=1",
@@ -99,6 +99,24 @@ TEST(Takes, TicksAreTheLogicStepsMusicTimes)
             ASSERT_GT(due, (long long)before) << t;
         }
     }
+}
+
+TEST(Takes, RecordedTicksFallDueAtTheWholeMillisecondOfTheirStep)
+{
+    // The studio's idle steps come a fraction of a millisecond apart: an
+    // event is kept at the latest tick due by its step's whole millisecond,
+    // so that no step of an earlier whole millisecond takes it.
+    for (long long us = 0; us < 3000000; us += 37) {
+        double t = (double)us / 1000.0;
+        int64_t k = TakeTickDueAt(t);
+        long long due = (long long)TakeTickMs(k), now = (long long)t;
+        ASSERT_LE(due, now) << t;
+        ASSERT_GT((long long)TakeTickMs(k + 1), now) << t;
+    }
+    // Tick floor(10.5 / 1.212) = 8 falls due at 9 ms, a step too soon for
+    // one at 10.5 ms; tick 9 (10.908 ms) is due at 10.
+    EXPECT_EQ(TakeTickDueAt(10.5), 9);
+    EXPECT_EQ((long long)TakeTickMs(TakeTickDueAt(10.5)), 10);
 }
 
 TEST(Takes, BrokenFilesAreNamedAndLeftOut)
@@ -348,6 +366,25 @@ TEST(TakeEdits, EachEditGivesTheExpectedFile)
         TakeSelectNone(&take);
         EXPECT_EQ(Events(back), Events(take));
     }
+}
+
+TEST_F(TakePlayback, CuedTakesGoOnFromTheClockWithoutApplyingWhatWasDue)
+{
+    // The takes read again while the show plays (a take just written):
+    // cued at the present clock, the next step applies only what falls due
+    // after it, not every earlier event at once.
+    ResetShaderParams();
+    Trace(0, 100, true);
+    scene_shader_params[0] = 7;   // what the show holds at step 99, not the take's
+    CueTakes((long long)(99 * 1000.0 / 60.0));
+    EXPECT_EQ(Trace(100, 101, true).back(), "7 0 128 200 0 ");
+    EXPECT_EQ(Trace(101, 122, true).back(), "7 0 254 200 -5 ");
+    // Rewound instead, the next step applies them all again.
+    ResetShaderParams();
+    Trace(0, 100, true);
+    scene_shader_params[0] = 7;
+    RewindTakes();
+    EXPECT_EQ(Trace(100, 101, true).back(), "-1 0 128 200 0 ");
 }
 
 }  // namespace
