@@ -5,8 +5,6 @@
 #include "engine/show/frameloop.h"
 #include "engine/show/jump.h"
 #include "engine/show/transport.h"
-#include "engine/state/clock.h"
-#include "engine/timeline/takes.h"
 #include "live/live.h"
 #include "program/options.h"
 #include "studio/control.h"
@@ -14,28 +12,13 @@
 #include "studio/studio.h"
 
 static const ProgramOptions* given = nullptr;
-// The due time (whole ms) of the tick that the last drain of the MIDI input
-// while recording was kept at.
-static long long drained_due = -1;
-
-// The studio's MIDI input while a take records: drained only at the first
-// step of each tick's whole millisecond. The driver plays a take's event
-// at the first step whose whole-millisecond clock reaches its tick's, so
-// an event applied at a later step of that millisecond (the idle steps
-// between frames come a fraction of a millisecond apart) would play back
-// a step or two sooner than it was performed. It waits at most the 1.2 ms
-// to the next tick.
+// The MIDI input in the studio: while a take records, only at the steps
+// the take can play it back at (studio/record.h).
 static void StudioInputPoll()
 {
-    if (StudioRecording() && !StudioPaused()) {
-        long long due = (long long)TakeTickMs(TakeTickDueAt(millis));
-        if (due == drained_due) return;
-        drained_due = due;
-    } else {
-        drained_due = -1;
-    }
-    LiveDrainInput();
+    if (StudioInputDue()) LiveDrainInput();
 }
+
 static bool cue_pending = false;   // --from: the show phase begins with a jump there
 
 // The plain show's finished frame, when an option needs it: the jump to

@@ -141,6 +141,21 @@ void StudioRecordSlot(int slot, int value, int type)
     TakeAddSlot(t, TakeTrackIndex(t, "osc"), millis, slot, value, type);
 }
 
+bool StudioInputDue()
+{
+    // The due time (whole ms) of the tick the last drain while recording
+    // was kept at.
+    static long long drained_due = -1;
+    if (!armed || session.paused) {
+        drained_due = -1;
+        return true;
+    }
+    long long due = (long long)TakeTickMs(TakeTickDueAt(millis));
+    if (due == drained_due) return false;
+    drained_due = due;
+    return true;
+}
+
 std::string StudioRecordLine()
 {
     if (!armed) return "";

@@ -26,6 +26,15 @@ void StudioEndTake();
 void StudioRecordMIDI(const std::string& port, const unsigned char* bytes, int size);
 void StudioRecordSlot(int slot, int value, int type);
 
+// Whether the live MIDI input may be applied at this logic step. While a
+// take records, only at the first step of each tick's whole millisecond:
+// the driver plays a take's event at the first step whose whole-millisecond
+// clock reaches its tick's, so an event applied at a later step of that
+// millisecond (the idle steps between frames come a fraction of a
+// millisecond apart) would play back a step or two sooner than it was
+// performed. The input waits at most the 1.2 ms to the next tick.
+bool StudioInputDue();
+
 // The overlay's line while armed ("recording take-003: 12 events"); empty
 // otherwise.
 std::string StudioRecordLine();
