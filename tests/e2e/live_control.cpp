@@ -3,6 +3,7 @@
 // into the program, and OSC messages come from liblo over the loopback
 // address. Read back: the "studio:" / "live:" lines and the messages a
 // subscriber receives.
+// test-labels: serial
 #include <gtest/gtest.h>
 
 #include <RtMidi.h>
@@ -416,8 +417,8 @@ TEST_F(LiveControl, TheStudioChasesTimecodeAndSendsItsOwn)
 // and out, over a minute's start (where drop-frame skips two numbers), on a
 // JACK server with short periods (2.7 ms) so that the MIDI hops stay small
 // beside a frame, and the music on the silent device's clock (the steady
-// clock). The plain show polls the live layer after drawing, the studio
-// before: both read the music time and the timecode's at one moment.
+// clock). Both poll the live layer before drawing and read the music time
+// and the timecode's at one moment.
 class LiveSync : public LiveControl {
 protected:
     LiveSync() { period_frames = 128; }
@@ -448,6 +449,12 @@ TEST_F(LiveSync, ThePlainShowAndTheStudioChaseAndSendTimecodeWithinAVideoFrame)
     // the delay of one MIDI hop, which the way through the program takes
     // twice.
     TimecodeListener listener, straight;
+    // On every way out of the test, a failed check's early return among
+    // them, the server goes before these clients close (see TearDown).
+    struct ServerFirst {
+        JackServer* server;
+        ~ServerFirst() { StopJackServer(server); }
+    } server_first{&jack.server};
     listener.Open("vornak-listen");
     straight.Open("vornak-straight", "vornak-tc:out");
     const double offset_ms = -3600000.0;
